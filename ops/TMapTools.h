@@ -188,7 +188,8 @@ class TMapTools {
     /// in TMapTools::Downscale", "New dimensions are out of range in TMapTools::Downscale" when a
     /// count is not a number from 0 to 2147483647, "Index is out of range in TAxis::GetPoint" when
     /// a count is 0, "Map is too large in TMap::Init", and "Cell edges are not distinct finite
-    /// numbers in TMapTools::Downscale" when the new cells are too small for their coordinates.
+    /// numbers in TMapTools::Downscale" when the new cells are too small for their coordinates
+    /// (checked in each direction where PtrMap's own edges are distinct finite numbers).
     [[nodiscard]] static TMap* Downscale(TMap* PtrMap, double DblResolution);
     /// Downscale(PtrMap, DblResolution) filled with PtrMap's no-data value, then sampled on a
     /// lattice of step DblResolution that starts one source cell in from the west edge and, for Y
@@ -211,7 +212,8 @@ class TMapTools {
     /// has no axes in TMapTools::Subdivide", "New dimensions are out of range in
     /// TMapTools::Subdivide" when a new dimension would exceed 2147483647, "Map is too large in
     /// TMap::Init", and "Cell edges are not distinct finite numbers in TMapTools::Subdivide" when
-    /// the new cells are too small for their coordinates (a resolution that divides to 0).
+    /// the new cells are too small for their coordinates (a resolution that divides to 0), in a
+    /// direction where PtrMap's own edges are distinct finite numbers.
     [[nodiscard]] static TMap* Subdivide(TMap* PtrMap, int IntFactor);
 
     // ---- Blocks and regions -------------------------------------------------------------------
