@@ -4,7 +4,7 @@
 #include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
+#include "util/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TAxisTools.h"
 #include "ops/TMapTools.h"

@@ -1,6 +1,6 @@
 #include "app/TProjectionFile.h"
 
-#include "grid/TOutputFile.h"
+#include "util/TOutputFile.h"
 #include "util/TException.h"
 
 #include <cerrno>

@@ -2,7 +2,7 @@
 
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
+#include "util/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TPoint.h"
 #include "ops/TMapTools.h"

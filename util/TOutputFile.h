@@ -1,5 +1,5 @@
-#ifndef VEILGRID_GRID_TOUTPUTFILE_H
-#define VEILGRID_GRID_TOUTPUTFILE_H
+#ifndef VEILGRID_UTIL_TOUTPUTFILE_H
+#define VEILGRID_UTIL_TOUTPUTFILE_H
 
 #include <memory>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "grid/TOutputFile.h"
+#include "util/TOutputFile.h"
 
 #include "util/TException.h"
 
