@@ -1,5 +1,6 @@
 #include "app/TMaskCommand.h"
 
+#include "app/TProjectionFile.h"
 #include "grid/TARCGISFileTools.h"
 #include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
@@ -361,6 +362,12 @@ void TMaskCommand::Run(const TArguments& Arguments) {
         std::rethrow_exception(ExcSource);
     if (ExcChecks)
         std::rethrow_exception(ExcChecks);
+    // The .prj and the result are both complete before either replaces anything.
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Stage();
+    PtrOutput->Close();
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
 }
 
