@@ -5,13 +5,13 @@
 #include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "util/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TAxisTools.h"
 #include "ops/TMapTools.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <algorithm>
 #include <atomic>

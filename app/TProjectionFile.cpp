@@ -37,7 +37,8 @@ std::optional<std::string> ReadIfPresent(const std::string& StrFileName) {
     std::string StrText;
     char ArrBlock[8192];
     for (;;) {
-        const ssize_t LngRead = TFileDescriptor::ReadSome(Descriptor.Get(), ArrBlock, sizeof ArrBlock);
+        const ssize_t LngRead =
+            TFileDescriptor::ReadSome(Descriptor.Get(), ArrBlock, sizeof ArrBlock);
         if (LngRead == 0)
             return StrText;
         // A file that grows while it is read is held to the same bound.

@@ -150,7 +150,8 @@ bool MayFollow(int IntFolder, const struct stat& StatLink) {
     struct stat StatFolder {};
     if (fstat(IntFolder, &StatFolder) != 0)
         return false;
-    const bool BlnShared = (StatFolder.st_mode & S_ISVTX) != 0 && (StatFolder.st_mode & S_IWOTH) != 0;
+    const bool BlnShared =
+        (StatFolder.st_mode & S_ISVTX) != 0 && (StatFolder.st_mode & S_IWOTH) != 0;
     return !BlnShared || StatLink.st_uid == geteuid() || StatLink.st_uid == StatFolder.st_uid;
 }
 
@@ -306,7 +307,8 @@ TOutputFile::TOutputFile(const std::string& StrFileName, bool BlnHoldDevices)
     // The last part of the name is looked at link by link; the folders on the way are the
     // kernel's to resolve.
     int IntDescriptor = DescriptorOf(StrFileName);
-    if (IntDescriptor < 0 && !OpenFolderOf(AT_FDCWD, StrFileName, State.MbrFolder, State.MbrStrLast))
+    if (IntDescriptor < 0 &&
+        !OpenFolderOf(AT_FDCWD, StrFileName, State.MbrFolder, State.MbrStrLast))
         throw TException(StrCannotOpen);
     struct stat StatTarget {};
     bool BlnExists = false;
@@ -366,8 +368,8 @@ TOutputFile::TOutputFile(const std::string& StrFileName, bool BlnHoldDevices)
     } else {
         // A file that may not be written is not replaced either, though its folder would
         // allow it.
-        if (BlnExists && faccessat(State.MbrFolder.Get(), State.MbrStrLast.c_str(), W_OK,
-                                   AT_EACCESS) != 0)
+        if (BlnExists &&
+            faccessat(State.MbrFolder.Get(), State.MbrStrLast.c_str(), W_OK, AT_EACCESS) != 0)
             throw TException(StrCannotOpen);
         // Until its permissions are set, a replacement is private to its owner.
         if (!State.CreateTemporary(BlnExists ? 0600 : 0666))

@@ -201,10 +201,9 @@ TEST_F(VeilgridOptions, ProjectionFileTravelsWithTheGrid) {
     EXPECT_EQ(Unreadable.IntStatus, 1);
     EXPECT_EQ(Unreadable.StrOutput, "Unable to open file " + Path("mask.prj") + "\n");
     EXPECT_FALSE(fs::exists(Path("e.asc")));
-    EXPECT_EQ(Files(),
-              (std::vector<std::string>{"a.asc", "b.asc", "b.prj", "c", "c.prj", "d.prj", "mask.asc",
-                                        "mask.prj", "other.asc", "plain.asc", "source.asc",
-                                        "source.prj"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.asc", "b.asc", "b.prj", "c", "c.prj", "d.prj",
+                                                 "mask.asc", "mask.prj", "other.asc", "plain.asc",
+                                                 "source.asc", "source.prj"}));
 }
 
 } // namespace

@@ -193,9 +193,8 @@ TEST_F(VeilgridOutput, ProjectionFailureLeavesNoOutput) {
         WriteFile(StrOut, "old grid\n");
         WriteFile(Path("out.prj"), "old prj\n");
         Case.FncPrepare();
-        const TRun Run = RunCommand({Path("m.asc"), "5", "0", Path("m.asc"), StrOut}, [] {
-            alarm(60);
-        });
+        const TRun Run =
+            RunCommand({Path("m.asc"), "5", "0", Path("m.asc"), StrOut}, [] { alarm(60); });
         EXPECT_EQ(Run.StrOutput, Case.StrExpected + "\n");
         EXPECT_EQ(Run.IntStatus, 1);
         EXPECT_EQ(ReadFile(StrOut), "old grid\n");
@@ -229,7 +228,8 @@ TEST_F(VeilgridOutput, ReaderThatLeavesFailsTheWriteWithoutKillingTheCommand) {
     Reader.join();
     EXPECT_EQ(Run.StrOutput, "Unable to write file " + StrFifo + "\n");
     EXPECT_EQ(Run.IntStatus, 1);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"big.asc", "m.asc", "m.prj", "out.pipe", "status"}));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"big.asc", "m.asc", "m.prj", "out.pipe", "status"}));
 }
 
 TEST_F(VeilgridOutput, FileSizeLimitOfTheShellFailsTheWrite) {
@@ -254,14 +254,15 @@ TEST_F(VeilgridOutput, FileSizeLimitOfTheShellFailsTheWrite) {
                                   " \"$0\" big.asc 1 0 big.asc " + Case.PtrOutput);
         EXPECT_EQ(Run.StrOutput.substr(0, Case.StrExpected.size()), Case.StrExpected);
         EXPECT_EQ(Run.IntStatus, 1);
-        EXPECT_EQ(Files(),
-                  (std::vector<std::string>{"big.asc", "m.asc", "m.prj", "old.asc", "old.prj", "tmp"}));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"big.asc", "m.asc", "m.prj", "old.asc",
+                                                     "old.prj", "tmp"}));
         EXPECT_TRUE(fs::is_empty(Path("tmp")));
     }
     EXPECT_EQ(ReadFile(Path("old.asc")), "old grid\n");
     EXPECT_EQ(ReadFile(Path("old.prj")), "old prj\n");
     // Where TMPDIR leads nowhere, the message names the file that could not be made there.
-    const TRun Missing = RunShell("TMPDIR=" + Path("missing") + " \"$0\" m.asc 5 0 m.asc /dev/null");
+    const TRun Missing =
+        RunShell("TMPDIR=" + Path("missing") + " \"$0\" m.asc 5 0 m.asc /dev/null");
     EXPECT_EQ(Missing.StrOutput, "Unable to open file " + Path("missing") + "/veilgrid-XXXXXX\n");
     EXPECT_EQ(Missing.IntStatus, 1);
 }
@@ -278,8 +279,8 @@ TEST_F(VeilgridOutput, SignalDuringARunLeavesNoTemporaryFile) {
         const std::string StrHeader = StrMask.substr(0, StrMask.find("5 1 5"));
         ASSERT_EQ(write(IntWriter, StrHeader.data(), StrHeader.size()),
                   static_cast<ssize_t>(StrHeader.size()));
-        std::vector<std::string> VecArgs = {VEILGRID_EXE, Path("m.asc"), "5", "0", StrFifo,
-                                            Path("out.asc")};
+        std::vector<std::string> VecArgs = {VEILGRID_EXE, Path("m.asc"), "5",
+                                            "0",          StrFifo,       Path("out.asc")};
         std::vector<char*> VecArgv;
         for (auto& StrArg : VecArgs)
             VecArgv.push_back(StrArg.data());

@@ -59,11 +59,10 @@ TEST(TOutputFileNames, DescriptorNamesAreRecognisedAsWritten) {
         int IntDescriptor;
     };
     const TCase Cases[] = {
-        {"/dev/stdin", 0},        {"/dev/stdout", 1},       {"/dev/stderr", 2},
-        {"/dev//stdout", 1},      {"/dev/./fd/7", 7},       {"/dev/fd/12", 12},
-        {"/proc/self/fd/3", 3},   {"/dev/fd/", -1},         {"/dev/fd/x", -1},
-        {"/dev/fd/-1", -1},       {"/dev/fd/1234567890", -1}, {"/dev/null", -1},
-        {"dev/stdout", -1},       {"out.asc", -1},          {"/proc/1/fd/1", -1},
+        {"/dev/stdin", 0},  {"/dev/stdout", 1}, {"/dev/stderr", 2},         {"/dev//stdout", 1},
+        {"/dev/./fd/7", 7}, {"/dev/fd/12", 12}, {"/proc/self/fd/3", 3},     {"/dev/fd/", -1},
+        {"/dev/fd/x", -1},  {"/dev/fd/-1", -1}, {"/dev/fd/1234567890", -1}, {"/dev/null", -1},
+        {"dev/stdout", -1}, {"out.asc", -1},    {"/proc/1/fd/1", -1},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.PtrName);
