@@ -41,34 +41,16 @@ class VeilgridOutput : public TCommandTest {
         WriteFile(Path("m.prj"), "PROJCS[\"m\"]\n");
     }
 
-    // Runs the script with /bin/sh in the work folder; "$0" in it is the command.
+    // Runs the script with /bin/sh in the work folder; "$0" in it is the command. The child
+    // that RunCommand prepares becomes the shell, which then starts the command as the script says.
     TRun RunShell(const std::string& StrScript) {
         const std::string StrDir = MbrPthDir.string();
-        int IntPipe[2];
-        if (pipe(IntPipe) != 0)
-            return {-1, "pipe failed"};
-        const pid_t IntPid = fork();
-        if (IntPid == 0) {
-            dup2(IntPipe[1], STDOUT_FILENO);
-            dup2(IntPipe[1], STDERR_FILENO);
-            close(IntPipe[0]);
-            close(IntPipe[1]);
-            if (chdir(StrDir.c_str()) != 0)
-                _exit(126);
-            execl("/bin/sh", "sh", "-c", StrScript.c_str(), VEILGRID_EXE,
-                  static_cast<char*>(nullptr));
+        return RunCommand({}, [&StrDir, &StrScript] {
+            if (chdir(StrDir.c_str()) == 0)
+                execl("/bin/sh", "sh", "-c", StrScript.c_str(), VEILGRID_EXE,
+                      static_cast<char*>(nullptr));
             _exit(127);
-        }
-        close(IntPipe[1]);
-        std::string StrOutput;
-        char ArrBlock[4096];
-        ssize_t LngRead = 0;
-        while ((LngRead = read(IntPipe[0], ArrBlock, sizeof ArrBlock)) > 0)
-            StrOutput.append(ArrBlock, static_cast<std::size_t>(LngRead));
-        close(IntPipe[0]);
-        int IntWait = 0;
-        waitpid(IntPid, &IntWait, 0);
-        return {WIFEXITED(IntWait) ? WEXITSTATUS(IntWait) : 128 + WTERMSIG(IntWait), StrOutput};
+        });
     }
 };
 

@@ -1,6 +1,10 @@
+// The output file by itself: names of descriptors, the commit, the temporary files and the
+// text kept for later. Its use by the grid writer and the command is tested with them.
+
 #include "util/TOutputFile.h"
 
 #include "TestSupport.h"
+#include "app/CommandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,50 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-class TOutputFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char ArrTemplate[] = "/tmp/veilgrid-output-XXXXXX";
-        ASSERT_NE(mkdtemp(ArrTemplate), nullptr);
-        MbrPthDir = ArrTemplate;
-    }
-    void TearDown() override {
-        std::error_code ErrIgnored;
-        fs::remove_all(MbrPthDir, ErrIgnored);
-    }
-    std::string Path(const std::string& StrName) const { return (MbrPthDir / StrName).string(); }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> VecNames;
-        for (const auto& Entry : fs::directory_iterator(MbrPthDir))
-            VecNames.push_back(Entry.path().filename().string());
-        std::sort(VecNames.begin(), VecNames.end());
-        return VecNames;
-    }
-    static std::string ReadText(const std::string& StrFile) {
-        std::ifstream In(StrFile, std::ios::binary);
-        std::ostringstream Out;
-        Out << In.rdbuf();
-        return Out.str();
-    }
-    static void WriteText(const std::string& StrFile, const std::string& StrText) {
-        std::ofstream(StrFile, std::ios::binary) << StrText;
-    }
-
-    fs::path MbrPthDir;
-};
+using TOutputFileTest = TCommandTest;
 
 TEST(TOutputFileNames, DescriptorNamesAreRecognisedAsWritten) {
     struct TCase {
@@ -72,45 +39,45 @@ TEST(TOutputFileNames, DescriptorNamesAreRecognisedAsWritten) {
 
 TEST_F(TOutputFileTest, ReplacesOnlyAtCommitAndLeavesNothingWithout) {
     const std::string StrOut = Path("out.asc");
-    WriteText(StrOut, "old");
+    WriteFile(StrOut, "old");
     ASSERT_EQ(chmod(StrOut.c_str(), 0640), 0);
     {
         TOutputFile Output(StrOut);
         Output.GetStream() << "abandoned";
-        EXPECT_EQ(Entries().size(), 2u);
+        EXPECT_EQ(Files().size(), 2u);
     }
-    EXPECT_EQ(ReadText(StrOut), "old");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"out.asc"});
+    EXPECT_EQ(ReadFile(StrOut), "old");
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.asc"});
 
     // Close checks the text but replaces nothing; Commit puts it in place with the old mode.
     TOutputFile Output(StrOut);
     Output.GetStream() << "new";
     Output.Close();
-    EXPECT_EQ(ReadText(StrOut), "old");
+    EXPECT_EQ(ReadFile(StrOut), "old");
     Output.Commit();
-    EXPECT_EQ(ReadText(StrOut), "new");
+    EXPECT_EQ(ReadFile(StrOut), "new");
     struct stat StatOut {};
     ASSERT_EQ(stat(StrOut.c_str(), &StatOut), 0);
     EXPECT_EQ(StatOut.st_mode & 07777, 0640u);
-    EXPECT_EQ(Entries(), std::vector<std::string>{"out.asc"});
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.asc"});
 }
 
 TEST_F(TOutputFileTest, TemporaryFilesGoWhenASignalHandlerAsks) {
     const std::string StrOut = Path("out.asc");
     TOutputFile Output(StrOut);
     Output.GetStream() << "text";
-    ASSERT_EQ(Entries().size(), 1u);
+    ASSERT_EQ(Files().size(), 1u);
     TOutputFile::RemoveTemporaryFiles();
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(Files().empty());
     EXPECT_FAILS_WITH(Output.Commit(), "Unable to write file " + StrOut);
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(TOutputFileTest, DescriptorIsWrittenThroughAtCommitOnly) {
     // A file opened for appending: the text goes after what it holds, through the same
     // descriptor, which stays open and usable.
     const std::string StrLog = Path("log");
-    WriteText(StrLog, "A\n");
+    WriteFile(StrLog, "A\n");
     const int IntLog = open(StrLog.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(IntLog, 0);
     const std::string StrName = "/dev/fd/" + std::to_string(IntLog);
@@ -118,13 +85,13 @@ TEST_F(TOutputFileTest, DescriptorIsWrittenThroughAtCommitOnly) {
         TOutputFile Output(StrName);
         Output.GetStream() << "grid\n";
         Output.Close();
-        EXPECT_EQ(ReadText(StrLog), "A\n");
+        EXPECT_EQ(ReadFile(StrLog), "A\n");
         Output.Commit();
     }
     ASSERT_EQ(write(IntLog, "B\n", 2), 2);
     close(IntLog);
-    EXPECT_EQ(ReadText(StrLog), "A\ngrid\nB\n");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"log"});
+    EXPECT_EQ(ReadFile(StrLog), "A\ngrid\nB\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{"log"});
 
     // Closed, or open only for reading: nothing to write through.
     const int IntReadOnly = open(StrLog.c_str(), O_RDONLY | O_CLOEXEC);
@@ -134,7 +101,7 @@ TEST_F(TOutputFileTest, DescriptorIsWrittenThroughAtCommitOnly) {
         EXPECT_FAILS_WITH(TOutputFile Output(StrOther), "Unable to open file " + StrOther);
     }
     close(IntReadOnly);
-    EXPECT_EQ(ReadText(StrLog), "A\ngrid\nB\n");
+    EXPECT_EQ(ReadFile(StrLog), "A\ngrid\nB\n");
 }
 
 TEST_F(TOutputFileTest, KeptTextWaitsInTmpdirAndFailuresNameItsFile) {
