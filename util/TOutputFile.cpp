@@ -259,6 +259,8 @@ struct TOutputFile::TState {
                 StrPrefix = ".tmp";
                 continue;
             }
+            // The file and its entry in the table appear together for a signal of this thread.
+            const TSignalsHeld SignalsHeld;
             TSlot* PtrSlot = ClaimSlot(MbrFolder.Get(), StrName);
             MbrFile.Reset(openat(MbrFolder.Get(), StrName.c_str(),
                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, IntMode));
