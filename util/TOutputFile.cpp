@@ -144,8 +144,8 @@ bool OpenFolderOf(int IntFrom, const std::string& StrName, TFileDescriptor& Fold
     return Folder.Get() >= 0;
 }
 
-// True when the link IntLink in the folder IntFolder may be followed by this user: where the
-// folder is sticky and writable by all, only a link of the user or of the folder's owner.
+// True when this user may follow a link (its owner in StatLink) in the folder IntFolder: where
+// the folder is sticky and writable by all, only a link of the user or of the folder's owner.
 bool MayFollow(int IntFolder, const struct stat& StatLink) {
     struct stat StatFolder {};
     if (fstat(IntFolder, &StatFolder) != 0)
