@@ -1,6 +1,7 @@
 #include "grid/TGridTokenizer.h"
 
 #include "util/TException.h"
+#include "util/TFileDescriptor.h"
 #include "util/TNumberTools.h"
 
 #include <algorithm>
@@ -167,15 +168,11 @@ std::size_t TGridTokenizer::ReadSource(char* PtrTarget, std::size_t LngCount) {
             MbrPtrSource->sgetn(PtrTarget, static_cast<std::streamsize>(LngCount));
         return LngRead > 0 ? static_cast<std::size_t>(LngRead) : 0;
     }
-    for (;;) {
-        const ssize_t LngRead = read(MbrIntDescriptor, PtrTarget, LngCount);
-        if (LngRead >= 0) {
-            MbrLngBytesRead += LngRead;
-            return static_cast<std::size_t>(LngRead);
-        }
-        if (errno != EINTR)
-            throw TException("Unable to read file " + MbrStrFileName);
-    }
+    const ssize_t LngRead = TFileDescriptor::ReadSome(MbrIntDescriptor, PtrTarget, LngCount);
+    if (LngRead < 0)
+        throw TException("Unable to read file " + MbrStrFileName);
+    MbrLngBytesRead += LngRead;
+    return static_cast<std::size_t>(LngRead);
 }
 
 std::size_t TGridTokenizer::ReadBuffered(char* PtrTarget, std::size_t LngCount) {
