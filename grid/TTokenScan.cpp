@@ -71,10 +71,50 @@ int CountBitsPortable(std::uint64_t UlgBits) {
     return static_cast<int>((UlgBits * 0x0101010101010101ULL) >> 56);
 }
 
-// Each kernel classifies 64 bytes at PtrText, all of which are readable.
+constexpr std::uint64_t KUlgOnes = 0x0101010101010101ULL;
+
+// The top bit of each byte of UlgWord above IntLow and below IntHigh (0 <= IntLow < IntHigh <=
+// 128); exact for every byte, since no sum or difference crosses into the next byte.
+std::uint64_t BytesBetween(std::uint64_t UlgWord, unsigned IntLow, unsigned IntHigh) {
+    const std::uint64_t UlgLow7 = UlgWord & (KUlgOnes * 127);
+    return (KUlgOnes * (127 + IntHigh) - UlgLow7) & ~UlgWord &
+           (UlgLow7 + KUlgOnes * (127 - IntLow)) & (KUlgOnes * 128);
+}
+
+// The top bits of the eight bytes as eight bits, byte 0 lowest.
+std::uint64_t GatherTopBits(std::uint64_t UlgTop) {
+    return ((UlgTop >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+// Each kernel classifies 64 bytes at PtrText, all of which are readable. The scalar one takes
+// eight bytes at a time as one integer, where its byte order allows.
 struct TScalarKernel {
+    static constexpr bool BlnWords = std::endian::native == std::endian::little;
+
+    static std::uint64_t Word(const char* PtrText, std::size_t LngPart) {
+        std::uint64_t UlgWord = 0;
+        std::memcpy(&UlgWord, PtrText + 8 * LngPart, sizeof UlgWord);
+        return UlgWord;
+    }
+    static std::uint64_t Blanks(std::uint64_t UlgWord) {
+        return BytesBetween(UlgWord, '\t' - 1, '\r' + 1) | BytesBetween(UlgWord, ' ' - 1, ' ' + 1);
+    }
     static TMasks Classify(const char* PtrText) {
         TMasks Masks{0, 0, 0, 0};
+        if constexpr (BlnWords) {
+            for (std::size_t LngPart = 0; LngPart < 8; ++LngPart) {
+                const std::uint64_t UlgWord = Word(PtrText, LngPart);
+                const std::size_t LngShift = 8 * LngPart;
+                Masks.UlgBlank |= GatherTopBits(Blanks(UlgWord)) << LngShift;
+                Masks.UlgDigit |= GatherTopBits(BytesBetween(UlgWord, '0' - 1, '9' + 1))
+                                  << LngShift;
+                Masks.UlgMinus |= GatherTopBits(BytesBetween(UlgWord, '-' - 1, '-' + 1))
+                                  << LngShift;
+                Masks.UlgPoint |= GatherTopBits(BytesBetween(UlgWord, '.' - 1, '.' + 1))
+                                  << LngShift;
+            }
+            return Masks;
+        }
         for (std::size_t LngI = 0; LngI < KSizWord; ++LngI) {
             const unsigned IntClass = KArrClasses[static_cast<unsigned char>(PtrText[LngI])];
             Masks.UlgBlank |= std::uint64_t{IntClass & ClassBlank} << LngI;
@@ -86,6 +126,11 @@ struct TScalarKernel {
     }
     static std::uint64_t ClassifyBlank(const char* PtrText) {
         std::uint64_t UlgBlank = 0;
+        if constexpr (BlnWords) {
+            for (std::size_t LngPart = 0; LngPart < 8; ++LngPart)
+                UlgBlank |= GatherTopBits(Blanks(Word(PtrText, LngPart))) << (8 * LngPart);
+            return UlgBlank;
+        }
         for (std::size_t LngI = 0; LngI < KSizWord; ++LngI)
             UlgBlank |= std::uint64_t{IsBlank(PtrText[LngI])} << LngI;
         return UlgBlank;
