@@ -88,12 +88,22 @@ void BM_CheckBodyTokenizer(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * StrText.size()));
 }
 
+// The kernel a scanning case runs, named in its label; false, and the case skipped, where the
+// processor lacks it.
+bool TakeKernel(benchmark::State& State, TTokenScan::EKernel& Kernel) {
+    Kernel = static_cast<TTokenScan::EKernel>(State.range(1));
+    State.SetLabel(std::string(KindName(State.range(0))) + ", " +
+                   TTokenScan::GetKernelName(Kernel));
+    if (TTokenScan::IsSupported(Kernel))
+        return true;
+    State.SkipWithError("kernel not supported by this processor");
+    return false;
+}
+
 void BM_CheckBodyScan(benchmark::State& State) {
-    const auto Kernel = static_cast<TTokenScan::EKernel>(State.range(1));
-    if (!TTokenScan::IsSupported(Kernel)) {
-        State.SkipWithError("kernel not supported by this processor");
+    TTokenScan::EKernel Kernel{};
+    if (!TakeKernel(State, Kernel))
         return;
-    }
     const TTokenScan Scan(Kernel);
     const std::string& StrText = BodyText(State.range(0));
     const std::size_t LngCells = KLngSide * KLngSide;
@@ -122,18 +132,14 @@ void BM_CheckBodyScan(benchmark::State& State) {
             State.SkipWithError("invalid cell");
         benchmark::DoNotOptimize(LngValid);
     }
-    State.SetLabel(std::string(KindName(State.range(0))) + ", " +
-                   TTokenScan::GetKernelName(Kernel));
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * StrText.size()));
 }
 
 // Token boundaries alone, a row's worth at a time, as a row reader streaming the mask needs them.
 void BM_FindRowTokensScan(benchmark::State& State) {
-    const auto Kernel = static_cast<TTokenScan::EKernel>(State.range(1));
-    if (!TTokenScan::IsSupported(Kernel)) {
-        State.SkipWithError("kernel not supported by this processor");
+    TTokenScan::EKernel Kernel{};
+    if (!TakeKernel(State, Kernel))
         return;
-    }
     const TTokenScan Scan(Kernel);
     const std::string& StrText = BodyText(State.range(0));
     std::vector<std::uint32_t> VecBegins(KLngSide);
@@ -150,8 +156,6 @@ void BM_FindRowTokensScan(benchmark::State& State) {
         }
         benchmark::DoNotOptimize(LngFound);
     }
-    State.SetLabel(std::string(KindName(State.range(0))) + ", " +
-                   TTokenScan::GetKernelName(Kernel));
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * StrText.size()));
 }
 

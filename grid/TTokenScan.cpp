@@ -216,30 +216,26 @@ struct TAvx2Kernel {
 };
 #endif
 
-// The classes of the word at LngWord of the first LngScan bytes, all beyond them blank. A word
-// reaching past them is classified from a copy, so that nothing past the block is read.
-template <class TKernel>
+// The classes of the word at LngWord of the first LngScan bytes, all beyond them blank; only
+// the blank bits where BlnBlanksOnly. A word reaching past them is classified from a copy, so that
+// nothing past the block is read.
+template <class TKernel, bool BlnBlanksOnly> TMasks ClassifyWord(const char* PtrWord) {
+    if constexpr (BlnBlanksOnly)
+        return TMasks{TKernel::ClassifyBlank(PtrWord), 0, 0, 0};
+    else
+        return TKernel::Classify(PtrWord);
+}
+
+template <class TKernel, bool BlnBlanksOnly = false>
 TMasks LoadMasks(const char* PtrText, std::size_t LngScan, std::size_t LngWord) {
     if (LngWord + KSizWord <= LngScan)
-        return TKernel::Classify(PtrText + LngWord);
+        return ClassifyWord<TKernel, BlnBlanksOnly>(PtrText + LngWord);
     if (LngWord >= LngScan)
         return KMasksBeyond;
     char ArrWord[KSizWord];
     std::memset(ArrWord, ' ', KSizWord);
     std::memcpy(ArrWord, PtrText + LngWord, LngScan - LngWord);
-    return TKernel::Classify(ArrWord);
-}
-
-template <class TKernel>
-std::uint64_t LoadBlanks(const char* PtrText, std::size_t LngScan, std::size_t LngWord) {
-    if (LngWord + KSizWord <= LngScan)
-        return TKernel::ClassifyBlank(PtrText + LngWord);
-    if (LngWord >= LngScan)
-        return KUlgAll;
-    char ArrWord[KSizWord];
-    std::memset(ArrWord, ' ', KSizWord);
-    std::memcpy(ArrWord, PtrText + LngWord, LngScan - LngWord);
-    return TKernel::ClassifyBlank(ArrWord);
+    return ClassifyWord<TKernel, BlnBlanksOnly>(ArrWord);
 }
 
 // How much of a block of LngLength bytes holds complete tokens only: all of the last block, and
@@ -362,7 +358,7 @@ TScan FindWith(const char* PtrText, std::size_t LngLength, bool BlnLast, std::si
     std::size_t LngBegun = 0;
     std::size_t LngTokens = 0;
     for (std::size_t LngWord = 0; LngWord <= LngScan; LngWord += KSizWord) {
-        const std::uint64_t UlgBlank = LoadBlanks<TKernel>(PtrText, LngScan, LngWord);
+        const std::uint64_t UlgBlank = LoadMasks<TKernel, true>(PtrText, LngScan, LngWord).UlgBlank;
         const std::uint64_t UlgAfterBlank = (UlgBlank << 1) | UlgBlankBefore;
         std::uint64_t UlgStarts = ~UlgBlank & UlgAfterBlank;
         std::uint64_t UlgEnds = UlgBlank & ~UlgAfterBlank;
