@@ -68,6 +68,13 @@ class TCountingBuffer : public std::streambuf {
     }
 };
 
+// The map of the grid text.
+std::unique_ptr<TMap> LoadMap(const std::string& StrText) {
+    TMemoryBuffer Source(StrText);
+    std::istream In(&Source);
+    return std::unique_ptr<TMap>(TARCGISFileTools::LoadARCGISFile(In));
+}
+
 void BM_FromCharsBaseline(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
     const std::size_t LngBody = StrText.find("-9999\n") + 6;
@@ -139,9 +146,7 @@ void BM_LoadARCGISFileCompressed(benchmark::State& State) {
 
 void BM_ToCharsBaseline(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream InText(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(InText));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     for (auto _ : State) {
         TCountingBuffer Sink;
         char ArrBlock[1 << 16];
@@ -165,9 +170,7 @@ void BM_ToCharsBaseline(benchmark::State& State) {
 
 void BM_WriteARCGISFile(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream In(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(In));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     for (auto _ : State) {
         TCountingBuffer Sink;
         std::ostream Out(&Sink);
@@ -180,9 +183,7 @@ void BM_WriteARCGISFile(benchmark::State& State) {
 // bytes are those of the grid text.
 void BM_WriteARCGISFileCompressed(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream In(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(In));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     for (auto _ : State) {
         TCountingBuffer Sink;
         TGzipWriter Writer(&Sink);
@@ -196,9 +197,7 @@ void BM_WriteARCGISFileCompressed(benchmark::State& State) {
 
 void BM_WriteARCGISFileByName(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream In(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(In));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     const std::string StrFile =
         (std::filesystem::temp_directory_path() / ("veilgrid-bench-" + std::to_string(getpid())))
             .string();

@@ -208,7 +208,7 @@ std::streamsize TGzipWriter::xsputn(const char* PtrText, std::streamsize LngCoun
 int TGzipWriter::sync() {
     TState& State = *MbrPtrState;
     if (!State.MbrBlnFinished) {
-        State.PassOn(0);
+        State.PassOn(State.MbrLngFilling);
         if (!State.MbrBlnFailed && State.MbrPtrSink->pubsync() != 0)
             State.MbrBlnFailed = true;
     }

@@ -39,8 +39,9 @@ class TGzipWriter : public std::streambuf {
   protected:
     int_type overflow(int_type IntChar) override;
     std::streamsize xsputn(const char* PtrText, std::streamsize LngCount) override;
-    /// Passes on the members compressed so far and flushes the sink; the block being filled
-    /// waits, so that flushes do not cut the text into small members.
+    /// Passes on the member of every full block, waiting for its compression, and flushes the
+    /// sink; the block being filled waits, so that flushes do not cut the text into small
+    /// members.
     int sync() override;
 
   private:

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -58,26 +57,17 @@ std::string Dump(const std::unique_ptr<TMap>& PtrMap) { return Dump(PtrMap.get()
 
 class TARCGISFileToolsCompressedTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string StrTemplate = (fs::temp_directory_path() / "veilgrid-gz-XXXXXX").string();
-        ASSERT_NE(mkdtemp(StrTemplate.data()), nullptr);
-        MbrDir = StrTemplate;
-    }
-    void TearDown() override {
-        std::error_code Error;
-        fs::remove_all(MbrDir, Error);
-    }
     std::string Path(const std::string& StrName) const { return (MbrDir / StrName).string(); }
     std::string WriteBytes(const std::string& StrName, const std::string& StrBytes) const {
-        std::ofstream Out(Path(StrName), std::ios::binary);
-        Out << StrBytes;
+        MbrFolder.WriteBytes(StrName, StrBytes);
         return Path(StrName);
     }
     static std::unique_ptr<TMap> Load(const std::string& StrFileName) {
         return std::unique_ptr<TMap>(TARCGISFileTools::LoadARCGISFile(StrFileName));
     }
 
-    fs::path MbrDir;
+    const GzipSupport::TTempFolder MbrFolder;
+    const fs::path& MbrDir = MbrFolder.Get();
 };
 
 TEST_F(TARCGISFileToolsCompressedTest, LoadsTheMapOfThePlainTextByAnyName) {

@@ -5,51 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 using GzipSupport::Compress;
-
-// An unnamed file holding the bytes, read from its start.
-class TTempFile {
-  public:
-    explicit TTempFile(const std::string& StrBytes) : MbrPtrFile(std::tmpfile(), &std::fclose) {
-        EXPECT_TRUE(MbrPtrFile);
-        std::fwrite(StrBytes.data(), 1, StrBytes.size(), MbrPtrFile.get());
-        std::fflush(MbrPtrFile.get());
-        lseek(Get(), 0, SEEK_SET);
-    }
-    int Get() const { return fileno(MbrPtrFile.get()); }
-
-  private:
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> MbrPtrFile;
-};
-
-// Everything the reader gives for the bytes, taken in pieces of LngPiece; the first
-// LngPrefix bytes are handed over as already read.
-std::string Decompress(const std::string& StrBytes, std::size_t LngPiece = 1 << 16,
-                       std::size_t LngPrefix = 0) {
-    TTempFile File(StrBytes);
-    lseek(File.Get(), static_cast<off_t>(LngPrefix), SEEK_SET);
-    TGzipReader Reader(File.Get(), "data.gz", StrBytes.data(), LngPrefix);
-    std::string StrText;
-    std::vector<char> VecPiece(LngPiece);
-    for (;;) {
-        const std::size_t LngRead = Reader.Read(VecPiece.data(), LngPiece);
-        StrText.append(VecPiece.data(), LngRead);
-        if (LngRead < LngPiece)
-            return StrText;
-    }
-}
+using GzipSupport::Decompress;
 
 // Grid-like text of about LngBytes bytes.
 std::string SampleText(std::size_t LngBytes) {
@@ -131,30 +94,16 @@ TEST(TGzipReaderTest, FailedReadNamesTheFile) {
 TEST(TGzipReaderTest, ReadsWhatTheSystemsGzipWrites) {
     if (!GzipSupport::HaveSystemGzip())
         GTEST_SKIP() << "no gzip on this system";
-    std::string StrTemplate =
-        (std::filesystem::temp_directory_path() / "veilgrid-gzip-XXXXXX").string();
-    ASSERT_NE(mkdtemp(StrTemplate.data()), nullptr);
-    const std::filesystem::path PthDir = StrTemplate;
+    const GzipSupport::TTempFolder Folder;
     const std::string StrText = SampleText(300000);
-    {
-        std::ofstream Out(PthDir / "a.txt", std::ios::binary);
-        Out << StrText;
-    }
+    Folder.WriteBytes("a.txt", StrText);
     // Best compression with a name in the header, and two members as concatenated files give.
-    const std::string StrCommand = "cd '" + PthDir.string() +
+    const std::string StrCommand = "cd '" + Folder.Get().string() +
                                    "' && gzip -9 -c a.txt >a.gz && gzip -1 -n -c a.txt >b.gz && "
                                    "cat a.gz b.gz >ab.gz";
     ASSERT_EQ(std::system(StrCommand.c_str()), 0);
-    const auto ReadBytes = [&PthDir](const char* PtrName) {
-        std::ifstream In(PthDir / PtrName, std::ios::binary);
-        std::ostringstream Bytes;
-        Bytes << In.rdbuf();
-        return Bytes.str();
-    };
-    EXPECT_EQ(Decompress(ReadBytes("a.gz")), StrText);
-    EXPECT_EQ(Decompress(ReadBytes("ab.gz"), 5000), StrText + StrText);
-    std::error_code Error;
-    std::filesystem::remove_all(PthDir, Error);
+    EXPECT_EQ(Decompress(Folder.ReadBytes("a.gz")), StrText);
+    EXPECT_EQ(Decompress(Folder.ReadBytes("ab.gz"), 5000), StrText + StrText);
 }
 
 } // namespace

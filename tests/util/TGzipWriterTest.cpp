@@ -1,39 +1,15 @@
 #include "util/TGzipWriter.h"
 
-#include "util/TGzipReader.h"
 #include "util/TGzipTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
-#include <vector>
-
-#include <unistd.h>
 
 namespace {
 using GzipSupport::Compress;
-
-// The text of gzip data, read back through the reader.
-std::string Decompress(const std::string& StrBytes) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> PtrFile(std::tmpfile(), &std::fclose);
-    EXPECT_TRUE(PtrFile);
-    std::fwrite(StrBytes.data(), 1, StrBytes.size(), PtrFile.get());
-    std::fflush(PtrFile.get());
-    lseek(fileno(PtrFile.get()), 0, SEEK_SET);
-    TGzipReader Reader(fileno(PtrFile.get()), "data.gz", nullptr, 0);
-    std::string StrText;
-    std::vector<char> VecPiece(1 << 20);
-    std::size_t LngRead = 0;
-    while ((LngRead = Reader.Read(VecPiece.data(), VecPiece.size())) > 0)
-        StrText.append(VecPiece.data(), LngRead);
-    return StrText;
-}
+using GzipSupport::Decompress;
 
 // Rows of a grid body, LngRows of them, each of 1000 values.
 std::string Rows(long LngRows) {
@@ -97,8 +73,8 @@ TEST(TGzipWriterTest, EmptyTextIsOneEmptyMember) {
 }
 
 TEST(TGzipWriterTest, FailedWriteOfTheSinkShows) {
-    // Every write to /dev/full fails as it does on a full disk: at the first block passed on,
-    // or at the flush of the sink for short text.
+    // Every write to /dev/full fails as it does on a full disk: at the flush for full blocks,
+    // at Finish for text shorter than a block.
     for (const std::size_t LngText : {std::size_t(10), 3 * TGzipWriter::BlockSize}) {
         SCOPED_TRACE(LngText);
         std::filebuf Sink;
@@ -115,29 +91,17 @@ TEST(TGzipWriterTest, FailedWriteOfTheSinkShows) {
 TEST(TGzipWriterTest, SystemsGzipReadsWhatItWrites) {
     if (!GzipSupport::HaveSystemGzip())
         GTEST_SKIP() << "no gzip on this system";
-    std::string StrTemplate =
-        (std::filesystem::temp_directory_path() / "veilgrid-gzip-XXXXXX").string();
-    ASSERT_NE(mkdtemp(StrTemplate.data()), nullptr);
-    const std::filesystem::path PthDir = StrTemplate;
+    const GzipSupport::TTempFolder Folder;
     const std::string StrText = Rows(700);
-    {
-        std::ofstream Out(PthDir / "a.gz", std::ios::binary);
-        Out << Compress(StrText, 2);
-        std::ofstream Empty(PthDir / "e.gz", std::ios::binary);
-        Empty << Compress("");
-    }
+    Folder.WriteBytes("a.gz", Compress(StrText, 2));
+    Folder.WriteBytes("e.gz", Compress(""));
     // Several members; gzip checks each and writes their text in turn.
-    const std::string StrCommand = "cd '" + PthDir.string() +
+    const std::string StrCommand = "cd '" + Folder.Get().string() +
                                    "' && gzip -t a.gz && gzip -d -c a.gz >a.txt && "
                                    "gzip -d -c e.gz >e.txt";
     ASSERT_EQ(std::system(StrCommand.c_str()), 0);
-    std::ifstream In(PthDir / "a.txt", std::ios::binary);
-    std::ostringstream Text;
-    Text << In.rdbuf();
-    EXPECT_EQ(Text.str(), StrText);
-    EXPECT_EQ(std::filesystem::file_size(PthDir / "e.txt"), 0u);
-    std::error_code Error;
-    std::filesystem::remove_all(PthDir, Error);
+    EXPECT_EQ(Folder.ReadBytes("a.txt"), StrText);
+    EXPECT_EQ(Folder.ReadBytes("e.txt"), "");
 }
 
 } // namespace
