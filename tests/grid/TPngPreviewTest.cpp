@@ -4,10 +4,14 @@
 #include "model/TMap.h"
 
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,11 +114,11 @@ std::string ReadBytes(const std::string& StrFileName) {
 // A stream buffer that takes nothing: every write fails. Counts the attempts.
 class TRefusingBuffer : public std::streambuf {
   public:
-    int MbrLngCalls = 0;
+    int MbrIntCalls = 0;
 
   protected:
     int_type overflow(int_type) override {
-        ++MbrLngCalls;
+        ++MbrIntCalls;
         return traits_type::eof();
     }
 };
@@ -265,12 +269,12 @@ TEST_F(TPngPreviewTest, InfinitiesTakeTheRampEndsOutsideTheRange) {
     EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "1");
 
     // A block with +inf shows +inf; one with both infinities has no mean and is clear.
-    const TPicture Blocks = Draw({{Inf, 5, Inf, -Inf}}, -9999, 2);
-    EXPECT_EQ(Blocks.At(0, 0), Last);
-    EXPECT_EQ(Blocks.At(1, 0), Clear);
+    const TPicture Mixed = Draw({{Inf, 5, Inf, -Inf}}, -9999, 2);
+    EXPECT_EQ(Mixed.At(0, 0), Last);
+    EXPECT_EQ(Mixed.At(1, 0), Clear);
     // Without a finite value there is no range to give.
-    EXPECT_EQ(Blocks.Texts.count("veilgrid:min"), 0u);
-    EXPECT_EQ(Blocks.Texts.count("veilgrid:max"), 0u);
+    EXPECT_EQ(Mixed.Texts.count("veilgrid:min"), 0u);
+    EXPECT_EQ(Mixed.Texts.count("veilgrid:max"), 0u);
 
     // A range wider than the largest double still puts its middle in the middle.
     const TPicture Wide = Draw({{-1e308, 0, 1e308}});
@@ -312,7 +316,7 @@ TEST(TPngPreviewStreamTest, FailedStreamEndsTheEncodingInItsState) {
     std::ostream Out(&Refusing);
     EXPECT_NO_THROW(Preview.Write(Out));
     EXPECT_TRUE(Out.bad());
-    EXPECT_EQ(Refusing.MbrLngCalls, 1);
+    EXPECT_EQ(Refusing.MbrIntCalls, 1);
 
     // A stream that throws on failure does not throw through the encoder either.
     std::ostream Throwing(&Refusing);
@@ -341,6 +345,48 @@ TEST_F(TPngPreviewTest, RefusedArgumentsAndFailedWritesLeaveNoPicture) {
                       "Dimensions are too large in TPngPreview::TPngPreview");
     EXPECT_FAILS_WITH(TPngPreview(2, 2, -9999, 0),
                       "Preview size must be at least 1 in TPngPreview::TPngPreview");
+}
+
+TEST_F(TPngPreviewTest, WriteCutShortByTheFileSizeLimitKeepsTheOldPicture) {
+    const std::string StrFile = Path("p.png");
+    {
+        std::ofstream Out(StrFile, std::ios::binary);
+        Out << "old picture";
+    }
+    // Cells that do not compress: their picture is far beyond the limit of the child below.
+    TRows VecRows(200, std::vector<double>(200));
+    unsigned LngState = 1;
+    for (auto& VecRow : VecRows)
+        for (double& DblCell : VecRow)
+            DblCell = static_cast<double>((LngState = LngState * 1103515245u + 12345u) >> 8);
+    auto PtrMap = GridOf(VecRows);
+
+    const pid_t IntChild = fork();
+    ASSERT_GE(IntChild, 0);
+    if (IntChild == 0) {
+        // A real file size limit; the write past it fails with EFBIG instead of a signal.
+        const rlimit Limit = {4096, 4096};
+        std::signal(SIGXFSZ, SIG_IGN);
+        int IntStatus = 2;
+        if (setrlimit(RLIMIT_FSIZE, &Limit) == 0) {
+            try {
+                TPngPreview::WriteMap(PtrMap.get(), StrFile);
+                IntStatus = 3;
+            } catch (const std::exception& E) {
+                IntStatus = std::string(E.what()) == "Unable to write file " + StrFile ? 0 : 4;
+            }
+        }
+        _exit(IntStatus);
+    }
+    int IntStatus = 0;
+    ASSERT_EQ(waitpid(IntChild, &IntStatus, 0), IntChild);
+    ASSERT_TRUE(WIFEXITED(IntStatus));
+    EXPECT_EQ(WEXITSTATUS(IntStatus), 0) << "2: no limit, 3: no failure, 4: another message";
+    EXPECT_TRUE(ReadBytes(StrFile) == "old picture");
+    // No temporary file stayed beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(MbrDir),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(TPngPreviewTest, GridWithoutCellsGivesAClearPicture) {
