@@ -28,6 +28,7 @@ namespace {
 
 using TRows = std::vector<std::vector<double>>;
 using TColour = std::array<int, 4>;
+using TPixels = std::vector<std::vector<TColour>>;
 
 const double NoValue = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
@@ -59,6 +60,23 @@ struct TPicture {
     TColour At(png_uint_32 LngX, png_uint_32 LngY) const {
         const unsigned char* PtrPixel = VecPixels.data() + (LngY * Width + LngX) * 4;
         return {PtrPixel[0], PtrPixel[1], PtrPixel[2], PtrPixel[3]};
+    }
+    // Every pixel, rows north first.
+    std::vector<std::vector<TColour>> Pixels() const {
+        std::vector<std::vector<TColour>> VecRows(Height);
+        for (png_uint_32 LngY = 0; LngY < Height; ++LngY)
+            for (png_uint_32 LngX = 0; LngX < Width; ++LngX)
+                VecRows[LngY].push_back(At(LngX, LngY));
+        return VecRows;
+    }
+    // The ramp's ends as the text chunks give them, "min max", or "none" without them.
+    std::string Range() const {
+        const auto ItMin = Texts.find("veilgrid:min");
+        const auto ItMax = Texts.find("veilgrid:max");
+        if (ItMin == Texts.end() && ItMax == Texts.end())
+            return "none";
+        return (ItMin == Texts.end() ? "?" : ItMin->second) + " " +
+               (ItMax == Texts.end() ? "?" : ItMax->second);
     }
 };
 
@@ -159,54 +177,31 @@ const TRows Blocks = {{0, 2, 10, -9999, -9999, -9999},
 TEST_F(TPngPreviewTest, OneCellPerPixelColoursTheRangeAndLeavesNoDataClear) {
     // The map's own no-data value (-1 here) is clear; -9999 would be data.
     const TPicture Picture = Draw({{0, 2, -1}, {1, NoValue, 0}}, -1);
-    ASSERT_EQ(Picture.Width, 3u);
-    ASSERT_EQ(Picture.Height, 2u);
     EXPECT_EQ(Picture.IntColourType, PNG_COLOR_TYPE_RGB_ALPHA);
     EXPECT_EQ(Picture.IntBitDepth, 8);
-    EXPECT_EQ(Picture.At(0, 0), First);
-    EXPECT_EQ(Picture.At(1, 0), Last);
-    EXPECT_EQ(Picture.At(2, 0), Clear);
-    EXPECT_EQ(Picture.At(0, 1), Middle);
-    EXPECT_EQ(Picture.At(1, 1), Clear);
-    EXPECT_EQ(Picture.At(2, 1), First);
-    EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "0");
-    EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "2");
+    EXPECT_EQ(Picture.Pixels(), (TPixels{{First, Last, Clear}, {Middle, Clear, First}}));
+    EXPECT_EQ(Picture.Range(), "0 2");
     EXPECT_NE(Picture.Texts.at("Description").find("3 x 2 cells in 3 x 2 pixels"),
               std::string::npos);
 }
 
 TEST_F(TPngPreviewTest, LargerGridShowsTheMeanOfEachBlocksDataCells) {
+    // Top middle: only the one data cell counts, 10, not 10 / 4. Bottom middle: no-data and NaN
+    // stay out of the mean of 19 and 1.
     const TPicture Picture = Draw(Blocks, -9999, 3);
-    ASSERT_EQ(Picture.Width, 3u);
-    ASSERT_EQ(Picture.Height, 2u);
-    EXPECT_EQ(Picture.At(0, 0), First);
-    // Only the one data cell counts: 10, not 10 / 4.
-    EXPECT_EQ(Picture.At(1, 0), Last);
-    EXPECT_EQ(Picture.At(2, 0), Clear);
-    EXPECT_EQ(Picture.At(0, 1), Middle);
-    // No-data and NaN stay out of the mean of 19 and 1.
-    EXPECT_EQ(Picture.At(1, 1), Last);
-    EXPECT_EQ(Picture.At(2, 1), First);
+    EXPECT_EQ(Picture.Pixels(), (TPixels{{First, Last, Clear}, {Middle, Last, First}}));
     // The ramp runs over the block means, not over the cells.
-    EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "1");
-    EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "10");
+    EXPECT_EQ(Picture.Range(), "1 10");
 }
 
 TEST_F(TPngPreviewTest, UnevenBlocksTakeWholeCells) {
     // Five cells in two pixels: cells 0-2 and 3-4, whether along a row or down a column.
-    const TRows Row = {{1, 2, 3, 10, 20}};
-    const TRows Column = {{1}, {2}, {3}, {10}, {20}};
-    for (const TRows* PtrRows : {&Row, &Column}) {
-        SCOPED_TRACE(PtrRows == &Row ? "row" : "column");
-        const TPicture Picture = Draw(*PtrRows, -9999, 2);
-        const bool BlnRow = PtrRows == &Row;
-        ASSERT_EQ(Picture.Width, BlnRow ? 2u : 1u);
-        ASSERT_EQ(Picture.Height, BlnRow ? 1u : 2u);
-        EXPECT_EQ(Picture.At(0, 0), First);
-        EXPECT_EQ(BlnRow ? Picture.At(1, 0) : Picture.At(0, 1), Last);
-        EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "2");
-        EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "15");
-    }
+    const TPicture Row = Draw({{1, 2, 3, 10, 20}}, -9999, 2);
+    EXPECT_EQ(Row.Pixels(), (TPixels{{First, Last}}));
+    EXPECT_EQ(Row.Range(), "2 15");
+    const TPicture Column = Draw({{1}, {2}, {3}, {10}, {20}}, -9999, 2);
+    EXPECT_EQ(Column.Pixels(), (TPixels{{First}, {Last}}));
+    EXPECT_EQ(Column.Range(), "2 15");
 }
 
 TEST_F(TPngPreviewTest, DefaultSizeBoundsTheLongerSide) {
@@ -221,8 +216,7 @@ TEST_F(TPngPreviewTest, DefaultSizeBoundsTheLongerSide) {
     ASSERT_EQ(Picture.Height, 1u);
     EXPECT_EQ(Picture.At(0, 0), First);
     EXPECT_EQ(Picture.At(1023, 0), Last);
-    EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "1");
-    EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "2048.5");
+    EXPECT_EQ(Picture.Range(), "1 2048.5");
 }
 
 TEST(TPngPreviewSizeTest, PictureKeepsTheGridsProportions) {
@@ -251,37 +245,25 @@ TEST(TPngPreviewSizeTest, PictureKeepsTheGridsProportions) {
 
 TEST_F(TPngPreviewTest, OneValueIsOneColour) {
     const TPicture Picture = Draw({{7, 7}, {-9999, 7}});
-    EXPECT_EQ(Picture.At(0, 0), First);
-    EXPECT_EQ(Picture.At(1, 0), First);
-    EXPECT_EQ(Picture.At(0, 1), Clear);
-    EXPECT_EQ(Picture.At(1, 1), First);
-    EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "7");
-    EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "7");
+    EXPECT_EQ(Picture.Pixels(), (TPixels{{First, First}, {Clear, First}}));
+    EXPECT_EQ(Picture.Range(), "7 7");
 }
 
 TEST_F(TPngPreviewTest, InfinitiesTakeTheRampEndsOutsideTheRange) {
     const TPicture Picture = Draw({{-Inf, 0, 1, Inf}});
-    EXPECT_EQ(Picture.At(0, 0), First);
-    EXPECT_EQ(Picture.At(1, 0), First);
-    EXPECT_EQ(Picture.At(2, 0), Last);
-    EXPECT_EQ(Picture.At(3, 0), Last);
-    EXPECT_EQ(Picture.Texts.at("veilgrid:min"), "0");
-    EXPECT_EQ(Picture.Texts.at("veilgrid:max"), "1");
+    EXPECT_EQ(Picture.Pixels(), (TPixels{{First, First, Last, Last}}));
+    EXPECT_EQ(Picture.Range(), "0 1");
 
-    // A block with +inf shows +inf; one with both infinities has no mean and is clear.
+    // A block with +inf shows +inf; one with both infinities has no mean and is clear. Without
+    // a finite value there is no range to give.
     const TPicture Mixed = Draw({{Inf, 5, Inf, -Inf}}, -9999, 2);
-    EXPECT_EQ(Mixed.At(0, 0), Last);
-    EXPECT_EQ(Mixed.At(1, 0), Clear);
-    // Without a finite value there is no range to give.
-    EXPECT_EQ(Mixed.Texts.count("veilgrid:min"), 0u);
-    EXPECT_EQ(Mixed.Texts.count("veilgrid:max"), 0u);
+    EXPECT_EQ(Mixed.Pixels(), (TPixels{{Last, Clear}}));
+    EXPECT_EQ(Mixed.Range(), "none");
 
     // A range wider than the largest double still puts its middle in the middle.
     const TPicture Wide = Draw({{-1e308, 0, 1e308}});
-    EXPECT_EQ(Wide.At(0, 0), First);
-    EXPECT_EQ(Wide.At(1, 0), Middle);
-    EXPECT_EQ(Wide.At(2, 0), Last);
-    EXPECT_EQ(Wide.Texts.at("veilgrid:max"), "1e+308");
+    EXPECT_EQ(Wide.Pixels(), (TPixels{{First, Middle, Last}}));
+    EXPECT_EQ(Wide.Range(), "-1e+308 1e+308");
 }
 
 TEST_F(TPngPreviewTest, RowByRowGivesWhatWriteMapWrites) {
@@ -393,8 +375,6 @@ TEST_F(TPngPreviewTest, GridWithoutCellsGivesAClearPicture) {
     auto PtrMap = std::make_unique<TMap>(1.0, 0, 3);
     TPngPreview::WriteMap(PtrMap.get(), Path("p.png"));
     const TPicture Picture = ReadPicture(Path("p.png"));
-    ASSERT_EQ(Picture.Width, 1u);
-    ASSERT_EQ(Picture.Height, 3u);
-    EXPECT_EQ(Picture.At(0, 2), Clear);
-    EXPECT_EQ(Picture.Texts.count("veilgrid:min"), 0u);
+    EXPECT_EQ(Picture.Pixels(), (TPixels{{Clear}, {Clear}, {Clear}}));
+    EXPECT_EQ(Picture.Range(), "none");
 }
