@@ -80,6 +80,8 @@ void TProjectionFile::CopyBeside(const std::string& StrMaskFile, const std::stri
     if (std::filesystem::equivalent(StrFrom, StrTo, ErrIgnored))
         return;
     TOutputFile Output(StrTo);
+    // The analyser mistakes optional's operator-> for a reallocation of the string.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.InnerPointer)
     Output.GetStream().write(StrText->data(), static_cast<std::streamsize>(StrText->size()));
     Output.Commit();
 }

@@ -127,7 +127,8 @@ std::string LinkEnd(std::string StrPath) {
             return std::string();
         const std::string StrText(ArrText, static_cast<std::size_t>(LngLength));
         // A relative link is relative to the folder that holds it.
-        StrPath = StrText[0] == '/' ? StrText : StrPath.substr(0, StrPath.rfind('/') + 1) + StrText;
+        StrPath =
+            StrText[0] == '/' ? StrText : StrPath.substr(0, StrPath.rfind('/') + 1).append(StrText);
     }
     return std::string();
 }
