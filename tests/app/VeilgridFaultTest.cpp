@@ -140,8 +140,8 @@ TEST_F(VeilgridFault, LyingHeaderThroughAPipe) {
 
 TEST_F(VeilgridFault, FullDiskLeavesNoTemporaryFileAndTheOldOutputUnchanged) {
     WriteFile(Path("large.asc"), LargeGrid());
+    // The limit as a shell's ulimit sets it; the signal keeps the action the test runner gave it.
     const auto FncFullDisk = [] {
-        signal(SIGXFSZ, SIG_IGN);
         const struct rlimit Limit { 4096, 4096 };
         setrlimit(RLIMIT_FSIZE, &Limit);
     };
