@@ -45,6 +45,10 @@ void ReadCells(TGridTokenizer& Tokenizer, double* PtrValues, std::size_t LngCoun
         const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
         if (Kind == TGridTokenizer::EToken::End)
             throw TException(StrEndOfFile);
+        // Short whole numbers, the cells of class and code grids, without a call.
+        if (Kind == TGridTokenizer::EToken::Token &&
+            TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, PtrValues[LngI]))
+            continue;
         if (Kind == TGridTokenizer::EToken::TooLong ||
             !TNumberTools::ParseDouble(PtrBegin, PtrEnd, PtrValues[LngI]))
             throw TException(StrInvalidCell);
