@@ -103,7 +103,7 @@ def write(path, grid_or_values, xllcorner=None, yllcorner=None, cellsize=None, n
     """
     if isinstance(grid_or_values, Grid):
         grid = grid_or_values
-        values = grid.values
+        values = np.asarray(grid.values)
         defaults = (grid.xllcorner, grid.yllcorner, grid.cellsize, grid.nodata)
     else:
         if grid_or_values is None:
