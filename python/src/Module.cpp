@@ -7,6 +7,7 @@
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
 #include "grid/TOutputFile.h"
+#include "python/src/PythonError.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
 
@@ -276,20 +277,7 @@ double NorthEdge(double DblYll, double DblCellSize, long LngYDim) {
 PYBIND11_MODULE(_veilgrid, Module) {
     Module.doc() = "Grid files into and out of numpy arrays; use the veilgrid package.";
     Module.attr("__version__") = VEILGRID_VERSION;
-    // The library's one failure type, its message the whole text. A message naming a file keeps
-    // the name's bytes: they are decoded as os.fsdecode decodes them.
-    static py::exception<TException> Error(Module, "Error", PyExc_ValueError);
-    py::register_local_exception_translator([](std::exception_ptr PtrException) {
-        try {
-            if (PtrException)
-                std::rethrow_exception(PtrException);
-        } catch (const TException& E) {
-            py::object Message =
-                py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefault(E.what()));
-            if (Message)
-                PyErr_SetObject(Error.ptr(), Message.ptr());
-        }
-    });
+    RegisterError(Module);
 
     Module.def("read", &ReadGrid, py::arg("path"), py::arg("tolerant"));
     Module.def("write", &WriteGrid, py::arg("path"), py::arg("values"), py::arg("xllcorner"),

@@ -7,6 +7,7 @@
 #include "model/TAxis.h"
 #include "model/TMap.h"
 #include "model/TPoint.h"
+#include "python/src/PythonError.h"
 #include "util/TException.h"
 
 #include <pybind11/numpy.h>
@@ -73,18 +74,7 @@ void Write(const std::string& StrFileName,
 } // namespace
 
 PYBIND11_MODULE(_veilgrid_reference, Module) {
-    static py::exception<TException> Error(Module, "Error", PyExc_ValueError);
-    py::register_local_exception_translator([](std::exception_ptr PtrException) {
-        try {
-            if (PtrException)
-                std::rethrow_exception(PtrException);
-        } catch (const TException& E) {
-            py::object Message =
-                py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefault(E.what()));
-            if (Message)
-                PyErr_SetObject(Error.ptr(), Message.ptr());
-        }
-    });
+    RegisterError(Module);
     Module.def("load", &Load, py::arg("path"), py::arg("tolerant") = false);
     Module.def("write", &Write, py::arg("path"), py::arg("values"), py::arg("xllcorner"),
                py::arg("yllcorner"), py::arg("cellsize"), py::arg("nodata"));
