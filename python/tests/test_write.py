@@ -97,6 +97,14 @@ def test_header_comes_from_the_grid_unless_given(tmp_path):
     assert module_bytes(tmp_path, veilgrid.read(source)) == source.read_bytes()
 
 
+def test_masked_cells_are_written_as_no_data(tmp_path):
+    for values in (np.ma.masked_equal([[1.5, 2], [3, 2]], 2), np.ma.masked_equal([[1, 2]], 2)):
+        veilgrid.write(tmp_path / "out.asc", values, nodata=-1)
+        grid = veilgrid.read(tmp_path / "out.asc")
+        assert grid.values.tolist() == np.ma.filled(values.astype(float), -1).tolist()
+        assert (grid.masked().mask == values.mask).all()
+
+
 REFUSED = [
     ("one-dimensional", np.zeros(3), {}, veilgrid.Error,
      "Values are not a two-dimensional array in veilgrid.write"),

@@ -97,21 +97,27 @@ def write(path, grid_or_values, xllcorner=None, yllcorner=None, cellsize=None, n
     Every number is written in its shortest form that reads back to the same double, the same
     bytes the library's writer gives; the file replaces an existing one only once it is
     complete. The header values not given are taken from the grid, and for an array are 0, 0, 1
-    and -9999. Any float or integer array is accepted, in any layout. Raises Error for an array
-    that is not two-dimensional, corners that are not finite, a cell size that is not a positive
-    finite number and the library's failures; TypeError for values of another type.
+    and -9999. Any float or integer array is accepted, in any layout; the masked cells of a
+    numpy.ma array are written as no-data cells. Raises Error for an array that is not
+    two-dimensional, corners that are not finite, a cell size that is not a positive finite
+    number and the library's failures; TypeError for values of another type.
     """
     if isinstance(grid_or_values, Grid):
         grid = grid_or_values
-        values = np.asarray(grid.values)
+        values = np.asanyarray(grid.values)
         defaults = (grid.xllcorner, grid.yllcorner, grid.cellsize, grid.nodata)
     else:
         if grid_or_values is None:
             raise TypeError("Values are neither floats nor integers in veilgrid.write")
-        values = np.asarray(grid_or_values)
+        values = np.asanyarray(grid_or_values)
         defaults = (0.0, 0.0, 1.0, -9999.0)
     given = (xllcorner, yllcorner, cellsize, nodata)
     header = [d if g is None else g for g, d in zip(given, defaults)]
+    if np.ma.isMaskedArray(values):
+        # Masked cells are no-data cells.
+        if values.dtype.kind != "f":
+            values = values.astype(np.float64)
+        values = values.filled(header[3])
     dtype = values.dtype
     # The library writes doubles: half and extended precision become doubles first, and the
     # other byte order is turned; the common types are written in place.
