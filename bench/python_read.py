@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Times the Python module on generated grids against what Python users have, in the same run:
 veilgrid.read against numpy.loadtxt(skiprows=6) and, when GDAL's Python bindings are installed,
-GDAL's ReadAsArray; veilgrid.write against numpy.savetxt. Prints the best of RUNS runs, MB/s of
-grid text and the ratios, and checks that veilgrid's values are exactly loadtxt's, that is
-float(text) for every cell.
+GDAL's ReadAsArray; veilgrid.write against numpy.savetxt. Prints the best of RUNS runs of wall and
+CPU time (the CPU time is the steadier figure on a shared machine), MB/s of grid text and the
+ratios, and checks that veilgrid's values are exactly loadtxt's, that is float(text) for every
+cell.
 
 The grids are the masks of bench/run_command.sh's pairs (veilgrid_pairgen): N x N cells of class
 codes 0 to 9 with 5% no-data cells, and a variant where 30% of the data cells hold decimals such
@@ -47,13 +48,23 @@ except ImportError:
 
 
 def best(function):
-    """The shortest of RUNS runs in seconds, and the last result."""
-    seconds = []
+    """The shortest wall and CPU times of RUNS runs in seconds, and the last result."""
+    walls, cpus = [], []
     for _ in range(RUNS):
-        start = time.perf_counter()
+        wall, cpu = time.perf_counter(), time.process_time()
         result = function()
-        seconds.append(time.perf_counter() - start)
-    return min(seconds), result
+        walls.append(time.perf_counter() - wall)
+        cpus.append(time.process_time() - cpu)
+    return (min(walls), min(cpus)), result
+
+
+def figures(megabytes, seconds, base=None):
+    """Wall and CPU seconds with MB/s, and the ratios of these times to base's."""
+    text = (f"{seconds[0]:6.3f} s {megabytes / seconds[0]:5.0f} MB/s, CPU {seconds[1]:6.3f} s "
+            f"{megabytes / seconds[1]:5.0f} MB/s")
+    if base is not None:
+        text += f"  x{seconds[0] / base[0]:5.1f} wall x{seconds[1] / base[1]:5.1f} CPU"
+    return text
 
 
 def gdal_read(path):
@@ -65,7 +76,8 @@ def gdal_read(path):
 
 WORK = BUILD / "pairs"
 WORK.mkdir(exist_ok=True)
-print(f"best of {RUNS} runs; MB/s of grid text; {os.cpu_count()} cores")
+print(f"best of {RUNS} runs; MB/s of grid text; {os.cpu_count()} cores; xN: the others take N "
+      "times as long as veilgrid")
 rows = []
 for size in SIZES:
     for variant in ("codes", "decimals"):
@@ -80,27 +92,25 @@ for size in SIZES:
         seconds, grid = best(lambda: veilgrid.read(mask))
         t_load, loaded = best(lambda: np.loadtxt(mask, skiprows=6))
         exact = grid.values.tobytes() == loaded.tobytes()
-        line = (f"read  {name:<15} {megabytes:6.1f} MB  veilgrid {seconds:6.3f} s "
-                f"{megabytes / seconds:6.0f} MB/s | loadtxt {t_load:6.3f} s "
-                f"{megabytes / t_load:5.0f} MB/s  x{t_load / seconds:5.1f}")
+        print(f"read  {name:<15} {megabytes:6.1f} MB  veilgrid {figures(megabytes, seconds)}  "
+              f"{'values exact' if exact else 'VALUES DIFFER FROM float(text)'}")
+        # The ratios: how many times longer the others take.
+        print(f"      {'':<15} {'':9}  loadtxt  {figures(megabytes, t_load, seconds)}")
         if gdal is not None:
             # Without AAIGRID_DATATYPE=Float64, GDAL reads decimal grids as Float32.
             t_gdal, read_by_gdal = best(lambda: gdal_read(mask))
             same = np.array_equal(read_by_gdal.astype(np.float64), grid.values)
-            line += (f" | GDAL {t_gdal:6.3f} s {megabytes / t_gdal:5.0f} MB/s"
-                     f"  x{t_gdal / seconds:5.1f} ({read_by_gdal.dtype}, "
-                     f"{'same values' if same else 'values differ'})")
-        line += "  values exact" if exact else "  VALUES DIFFER FROM float(text)"
-        print(line, flush=True)
+            print(f"      {'':<15} {'':9}  GDAL     {figures(megabytes, t_gdal, seconds)}  "
+                  f"{read_by_gdal.dtype}, {'same values' if same else 'values differ'}")
 
         out = WORK / "out.asc"
         t_write, _ = best(lambda: veilgrid.write(out, grid))
         written = out.stat().st_size / 1e6
         t_save, _ = best(lambda: np.savetxt(out, grid.values))
         saved = out.stat().st_size / 1e6
-        print(f"write {name:<15} veilgrid {t_write:6.3f} s {written / t_write:6.0f} MB/s "
-              f"({written:.1f} MB) | savetxt {t_save:6.3f} s {saved / t_save:5.0f} MB/s "
-              f"({saved:.1f} MB)  x{t_save / t_write:5.1f}", flush=True)
+        print(f"write {name:<15} {written:6.1f} MB  veilgrid {figures(written, t_write)}")
+        print(f"      {'':<15} {saved:6.1f} MB  savetxt  {figures(saved, t_save, t_write)}",
+              flush=True)
         out.unlink()
         if os.environ.get("KEEP") != "1" and size >= 4000:
             mask.unlink()
