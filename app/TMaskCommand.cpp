@@ -1,16 +1,17 @@
 #include "app/TMaskCommand.h"
 
+#include "app/TProjectionFile.h"
 #include "grid/TARCGISFileTools.h"
 #include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TAxisTools.h"
 #include "ops/TMapTools.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -361,6 +362,12 @@ void TMaskCommand::Run(const TArguments& Arguments) {
         std::rethrow_exception(ExcSource);
     if (ExcChecks)
         std::rethrow_exception(ExcChecks);
+    // The .prj and the result are both complete before either replaces anything.
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Stage();
+    PtrOutput->Close();
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
 }
 

@@ -2,12 +2,12 @@
 
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TPoint.h"
 #include "ops/TMapTools.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,6 @@
 #include "ops/TMapTools.h"
 
+#include "model/TMapExtent.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 
@@ -10,18 +11,16 @@
 namespace {
 // The bounds of a map by its interval axes.
 TOverlap::TGrid GridOf(const TMap* PtrMap, const char* PtrMessage) {
-    const TAxis* PtrX = PtrMap->GetXAxisInterval();
-    const TAxis* PtrY = PtrMap->GetYAxisInterval();
-    if (PtrX == nullptr || PtrY == nullptr)
-        throw TException(PtrMessage);
-    return {
-        TOverlap::BoundsOf(PtrX->GetPoint(0)->GetX(), PtrX->GetPoint(PtrX->GetSize() - 1)->GetX(),
-                           PtrY->GetPoint(0)->GetY(), PtrY->GetPoint(PtrY->GetSize() - 1)->GetY()),
-        PtrMap->GetResolution(), PtrMap->GetXDim(), PtrMap->GetYDim()};
+    const TMapExtent ExtMap = TMapExtent::Of(PtrMap, PtrMessage);
+    return {TOverlap::BoundsOf(ExtMap.DblWest, ExtMap.DblEast, ExtMap.DblFirstY, ExtMap.DblLastY),
+            PtrMap->GetResolution(), PtrMap->GetXDim(), PtrMap->GetYDim()};
 }
 } // namespace
 
 TMap* TMapTools::Extract(TMap* PtrMap, TPoint* PtrFirst, TPoint* PtrSecond) {
+    RequireMap(PtrMap, "Map is null in TMapTools::Extract");
+    RequirePoint(PtrFirst, "Point is null in TMapTools::Extract");
+    RequirePoint(PtrSecond, "Point is null in TMapTools::Extract");
     const long LngXA = PtrMap->GetIndex(PtrFirst->GetX(), 'X');
     const long LngYA = PtrMap->GetIndex(PtrFirst->GetY(), 'Y');
     const long LngXB = PtrMap->GetIndex(PtrSecond->GetX(), 'X');
@@ -44,6 +43,8 @@ TMap* TMapTools::Extract(TMap* PtrMap, TPoint* PtrFirst, TPoint* PtrSecond) {
 }
 
 void TMapTools::Intersection(TMap* PtrA, TMap* PtrB, TMap*& PtrOutA, TMap*& PtrOutB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Intersection");
+    RequireMap(PtrB, "Map is null in TMapTools::Intersection");
     const char* PtrNoAxes = "Map has no axes in TMapTools::Intersection";
     const TOverlap::TGrid GrdA = GridOf(PtrA, PtrNoAxes);
     const TOverlap::TGrid GrdB = GridOf(PtrB, PtrNoAxes);
@@ -58,6 +59,8 @@ void TMapTools::Intersection(TMap* PtrA, TMap* PtrB, TMap*& PtrOutA, TMap*& PtrO
 }
 
 TMap* TMapTools::Mask(TMap* PtrA, TMap* PtrB, double DblFlag, double DblExclude) {
+    RequireMap(PtrA, "Map is null in TMapTools::Mask");
+    RequireMap(PtrB, "Map is null in TMapTools::Mask");
     if (PtrA->GetXDim() != PtrB->GetXDim())
         throw TException("X dimensions do not match in TMapTools::Mask");
     if (PtrA->GetYDim() != PtrB->GetYDim())
