@@ -6,10 +6,10 @@
 #include "app/TProjectionFile.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
 #include "python/src/PythonError.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -244,7 +244,8 @@ void WriteGrid(const std::string& StrFileName, const py::array& Values, double D
     Output.Commit();
 }
 
-// The command's work: the masked grid, then the .prj beside it. The GIL is released throughout.
+// The command's work: the masked grid, and the .prj beside it put in place together with it.
+// The GIL is released throughout.
 void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
           const std::string& StrSourceFile, const std::string& StrOutputFile, bool BlnTolerant) {
     TMaskCommand::TArguments Arguments;
@@ -255,9 +256,9 @@ void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
     Arguments.MbrStrOutputFile = StrOutputFile;
     Arguments.MbrBlnTolerant = BlnTolerant;
     py::gil_scoped_release Release;
+    TProjectionFile Projection(StrMaskFile, StrSourceFile, StrOutputFile);
+    Arguments.MbrPtrProjection = &Projection;
     TMaskCommand::Run(Arguments);
-    TProjectionFile::CopyBeside(Arguments.MbrStrMaskFile, Arguments.MbrStrSourceFile,
-                                Arguments.MbrStrOutputFile);
 }
 
 // The north edge of a grid of LngYDim rows, as the reader places it: the south edge plus the cell

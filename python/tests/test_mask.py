@@ -1,6 +1,7 @@
 """veilgrid.mask against the veilgrid command: the same output bytes, the same .prj copy and the
 same messages."""
 
+import gzip
 import math
 import os
 import shutil
@@ -48,6 +49,17 @@ def test_tolerant_reads_other_tools_headers_and_the_prj_travels(examples):
     with pytest.raises(veilgrid.Error) as raised:
         veilgrid.mask(*args, examples / "strict.asc")
     assert str(raised.value) == "File format error: expected to find ncols tag"
+
+
+def test_compressed_grids_are_masked_as_the_command_masks_them(examples):
+    for name in ("mask.asc", "source.asc"):
+        (examples / (name + ".gz")).write_bytes(gzip.compress((examples / name).read_bytes()))
+    args = (examples / "mask.asc.gz", 1, 99, examples / "source.asc.gz")
+    assert run_command(*args, examples / "command.asc") is None
+    veilgrid.mask(*args, examples / "module.asc")
+    assert (examples / "module.asc").read_bytes() == (examples / "command.asc").read_bytes()
+    veilgrid.mask(examples / "mask.asc", 1, 99, examples / "source.asc", examples / "plain.asc")
+    assert (examples / "module.asc").read_bytes() == (examples / "plain.asc").read_bytes()
 
 
 FAILURES = {

@@ -1,8 +1,8 @@
 """veilgrid.read against the library's own reader: the same values bit for bit, the same header
 values and the same messages."""
 
+import gzip
 import os
-import pathlib
 import subprocess
 import sys
 import textwrap
@@ -66,6 +66,20 @@ def test_other_tools_headers_read_only_when_tolerant(write_text, text):
     assert grid.values.tolist() == [[1, 2, 3], [4, 5, 6]]
     with pytest.raises(veilgrid.Error):
         veilgrid.read(path)
+
+
+def test_compressed_grids_read_as_the_library_reads_them(write_text):
+    text = (HEADER + "1.5 2 3\n4 5 6\n").encode()
+    packed = gzip.compress(text)
+    grid = assert_reads_as_library(write_text(packed))
+    assert grid.values.tobytes() == veilgrid.read(write_text(text)).values.tobytes()
+    # Compressed data cut short fails as a failed read does, in both.
+    path = write_text(packed[:-12])
+    with pytest.raises(reference.Error) as library:
+        reference.load(os.fsencode(path))
+    with pytest.raises(veilgrid.Error) as raised:
+        veilgrid.read(path)
+    assert str(raised.value) == str(library.value) == f"Unable to read file {path}"
 
 
 def test_values_land_north_row_first_in_a_new_c_ordered_float64_array(write_text):

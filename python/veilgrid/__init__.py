@@ -83,7 +83,7 @@ def read(path, tolerant=False):
     """Reads the grid file at path (str or os.PathLike) into a new Grid.
 
     The values are parsed straight into a C-ordered float64 array of (nrows, ncols), each the
-    double nearest to its text. With tolerant, the header forms of other tools are read too: tags
+    double nearest to its text. A gzip-compressed file is read through decompression. With tolerant, the header forms of other tools are read too: tags
     in any letter case, the pairs in any order, xllcenter/yllcenter, equal dx/dy, and no
     NODATA_value pair (no-data -9999). Raises Error with the library's message.
     """
@@ -134,9 +134,9 @@ def mask(mask_path, flag, exclude, source_path, out_path, tolerant=False):
 
     Both grids must have the same cell size. The result is written while the mask is read, so
     memory does not grow with the grids; a .prj file beside the mask, or else beside the source,
-    is copied beside the output. tolerant reads both headers as read(tolerant=True) does.
-    Raises Error with the command's message; the output is then left as it was, unless only the
-    .prj could not be copied.
+    is copied beside the output, put in place together with it. tolerant reads both headers as
+    read(tolerant=True) does. Raises Error with the command's message; the output and its .prj
+    are then left as they were.
     """
     _veilgrid.mask(
         _name(mask_path), flag, exclude, _name(source_path), _name(out_path), bool(tolerant)
