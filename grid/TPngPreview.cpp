@@ -1,9 +1,9 @@
 #include "grid/TPngPreview.h"
 
-#include "util/TOutputFile.h"
 #include "model/TMap.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <png.h>
 
