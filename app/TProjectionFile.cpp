@@ -51,6 +51,7 @@ std::optional<std::string> ReadIfPresent(const std::string& StrFileName) {
     }
 }
 
+// Letters compared in ASCII, whatever the locale.
 bool SameIgnoringCase(const std::string& StrA, const std::string& StrB) {
     if (StrA.size() != StrB.size())
         return false;
@@ -66,8 +67,8 @@ bool SameIgnoringCase(const std::string& StrA, const std::string& StrB) {
 // The projection file to read beside a grid whose .prj is StrExact: StrExact itself when
 // anything has that name; otherwise, as grids from systems that ignore case come
 // (DEM.ASC with DEM.PRJ), a regular file in the same folder whose name differs from it in
-// letter case only: the one ending in ".PRJ" first, else the first in byte order. StrExact
-// when there is none.
+// letter case only: StrExact's name with ".PRJ" first, else the first such name in byte order.
+// StrExact when there is none.
 std::string FindProjection(const std::string& StrExact) {
     struct stat StatFile {};
     if (stat(StrExact.c_str(), &StatFile) == 0 || (errno != ENOENT && errno != ENOTDIR))
