@@ -74,17 +74,6 @@ class VeilgridCompressed : public TCommandTest {
         fs::remove(Path("plain.asc"));
     }
 
-    // Runs the script with /bin/sh in the work folder; "$0" in it is the command.
-    TRun RunShell(const std::string& StrScript) {
-        const std::string StrDir = MbrPthDir.string();
-        return RunCommand({}, [&StrDir, &StrScript] {
-            if (chdir(StrDir.c_str()) == 0)
-                execl("/bin/sh", "sh", "-c", StrScript.c_str(), VEILGRID_EXE,
-                      static_cast<char*>(nullptr));
-            _exit(127);
-        });
-    }
-
     std::string MbrStrMask;
     std::string MbrStrPlain;
 };
