@@ -4,9 +4,12 @@
 #include "util/TFileDescriptor.h"
 #include "util/TOutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -48,10 +51,60 @@ std::optional<std::string> ReadIfPresent(const std::string& StrFileName) {
     }
 }
 
+// Letters compared in ASCII, whatever the locale.
+bool SameIgnoringCase(const std::string& StrA, const std::string& StrB) {
+    if (StrA.size() != StrB.size())
+        return false;
+    const auto Lower = [](char ChrByte) {
+        return ChrByte >= 'A' && ChrByte <= 'Z' ? static_cast<char>(ChrByte - 'A' + 'a') : ChrByte;
+    };
+    for (std::size_t LngI = 0; LngI < StrA.size(); ++LngI)
+        if (Lower(StrA[LngI]) != Lower(StrB[LngI]))
+            return false;
+    return true;
+}
+
+// The projection file to read beside a grid whose .prj is StrExact: StrExact itself when
+// anything has that name; otherwise, as grids from systems that ignore case come
+// (DEM.ASC with DEM.PRJ), a regular file in the same folder whose name differs from it in
+// letter case only: StrExact's name with ".PRJ" first, else the first such name in byte order.
+// StrExact when there is none.
+std::string FindProjection(const std::string& StrExact) {
+    struct stat StatFile {};
+    if (stat(StrExact.c_str(), &StatFile) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return StrExact;
+    const std::size_t LngSlash = StrExact.rfind('/');
+    const std::string StrPrefix =
+        LngSlash == std::string::npos ? "" : StrExact.substr(0, LngSlash + 1);
+    const std::string StrLast = StrExact.substr(StrPrefix.size());
+    std::unique_ptr<DIR, int (*)(DIR*)> PtrFolder(
+        opendir(StrPrefix.empty() ? "." : StrPrefix.c_str()), &closedir);
+    if (!PtrFolder)
+        return StrExact;
+    const std::string StrUpper = StrLast.substr(0, StrLast.size() - 4) + ".PRJ";
+    std::vector<std::string> VecNames;
+    while (const dirent* PtrEntry = readdir(PtrFolder.get())) {
+        const std::string StrName = PtrEntry->d_name;
+        if (SameIgnoringCase(StrName, StrLast) &&
+            stat((StrPrefix + StrName).c_str(), &StatFile) == 0 && S_ISREG(StatFile.st_mode))
+            VecNames.push_back(StrName);
+    }
+    if (VecNames.empty())
+        return StrExact;
+    for (const std::string& StrName : VecNames)
+        if (StrName == StrUpper)
+            return StrPrefix + StrName;
+    return StrPrefix + *std::min_element(VecNames.begin(), VecNames.end());
+}
+
 } // namespace
 
 std::string TProjectionFile::NameFor(const std::string& StrGridFile) {
-    return std::filesystem::path(StrGridFile).replace_extension(".prj").string();
+    // A compressed grid's projection is that of the grid it holds: out.asc.gz, out.prj.
+    const std::string StrGrid = TOutputFile::IsCompressedName(StrGridFile)
+                                    ? StrGridFile.substr(0, StrGridFile.size() - 3)
+                                    : StrGridFile;
+    return std::filesystem::path(StrGrid).replace_extension(".prj").string();
 }
 
 TProjectionFile::TProjectionFile(const std::string& StrMaskFile, const std::string& StrSourceFile,
@@ -69,10 +122,10 @@ TProjectionFile::TProjectionFile(const std::string& StrMaskFile, const std::stri
         std::filesystem::equivalent(MbrStrTarget, StrOutputFile, ErrIgnored))
         return;
     try {
-        std::string StrFrom = NameFor(StrMaskFile);
+        std::string StrFrom = FindProjection(NameFor(StrMaskFile));
         MbrStrText = ReadIfPresent(StrFrom);
         if (!MbrStrText) {
-            StrFrom = NameFor(StrSourceFile);
+            StrFrom = FindProjection(NameFor(StrSourceFile));
             MbrStrText = ReadIfPresent(StrFrom);
         }
         // The output beside its own mask or source: its .prj is already in place.

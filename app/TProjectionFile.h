@@ -9,7 +9,13 @@
 class TOutputFile;
 
 /// The projection that travels with a grid: the file beside it with the same name, its extension
-/// replaced by ".prj" (mask.asc: mask.prj; a name without extension gets ".prj" appended).
+/// replaced by ".prj" (mask.asc: mask.prj; a name without extension gets ".prj" appended). A
+/// trailing ".gz" is set aside first: mask.asc.gz has mask.prj.
+///
+/// On reading, a grid without its .prj takes a file beside it whose name differs from that only
+/// in letter case, as grids from systems that ignore case come (DEM.ASC with DEM.PRJ): the name
+/// with ".PRJ" first (DEM.PRJ), else the first such name in byte order. The copy beside the
+/// output is always named with ".prj".
 ///
 /// The command copies the mask grid's .prj beside the output grid, or the source grid's when the
 /// mask has none. The copy is read before anything is written and put in place together with

@@ -12,7 +12,8 @@
 #   DECIMALS="4000" sizes that are also timed with 30% decimal cells (default 4000)
 #   COMPRESSED="4000" sizes whose codes pair is also timed gzip-compressed (default 4000): read
 #                 (both grids compressed with gzip, output plain) and write (plain grids, output
-#                 out.asc.gz); MB/s counts the plain input, as for the plain pair
+#                 out.asc.gz, checked against the plain output); MB/s counts the plain input,
+#                 as for the plain pair, and the ratios compare with the plain pair's run
 # Needs /usr/bin/time. GDAL: apt-get install gdal-bin python3-gdal.
 set -eu
 
@@ -67,6 +68,15 @@ measure() {
     RSS=$(awk '{ print $4 / 1024 }' times.txt | median)
 }
 
+# A row of a compressed run (WALL, CPU, RSS) beside the plain pair's (V_WALL, V_CPU): the
+# ratios of wall and CPU time to the plain run's.
+compressed_row() {
+    printf '%-16s %8.2f %8.2f %9.1f %8.0f   x plain: wall %.2f, CPU %.2f\n' "$1" "$WALL" "$CPU" \
+        "$RSS" "$(echo "$BYTES $WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')" \
+        "$(echo "$WALL $V_WALL" | awk '{ print $1 / ($2 > 0 ? $2 : 0.01) }')" \
+        "$(echo "$CPU $V_CPU" | awk '{ print $1 / ($2 > 0 ? $2 : 0.01) }')"
+}
+
 # The GDAL pipeline: mask, source, flag, exclude.
 GDAL_PIPELINE='gdal_calc.py -A "$1" -B "$2" --extent=intersect --calc="where(A==$3,$4,A)" \
     --hideNoData --NoDataValue=-9999 --outfile=gdal.tif --overwrite --quiet &&
@@ -114,13 +124,15 @@ for SIZE in $SIZES; do
             gzip -c "$MASK" >"$MASK.gz"
             gzip -c "$SOURCE" >"$SOURCE.gz"
             measure "$VEILGRID" "$MASK.gz" "$FLAG" "$EXCLUDE" "$SOURCE.gz" out.asc
-            printf '%-16s %8.2f %8.2f %9.1f %8.0f\n' "${SIZE}² read .gz" "$WALL" "$CPU" "$RSS" \
-                "$(echo "$BYTES $WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')"
+            compressed_row "${SIZE}² read .gz"
             measure "$VEILGRID" "$MASK" "$FLAG" "$EXCLUDE" "$SOURCE" out.asc.gz
-            NOTE=
-            gzip -t out.asc.gz 2>/dev/null || NOTE=" (output written plain: not compressed)"
-            printf '%-16s %8.2f %8.2f %9.1f %8.0f%s\n' "${SIZE}² write .gz" "$WALL" "$CPU" "$RSS" \
-                "$(echo "$BYTES $WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')" "$NOTE"
+            # The output must be gzip data that gives back the plain run's grid.
+            "$VEILGRID" "$MASK" "$FLAG" "$EXCLUDE" "$SOURCE" out.asc
+            if ! gzip -dc out.asc.gz | cmp -s - out.asc; then
+                echo "failed: out.asc.gz is not the compressed output" >&2
+                exit 1
+            fi
+            compressed_row "${SIZE}² write .gz"
             rm -f "$MASK.gz" "$SOURCE.gz" out.asc out.asc.gz
         done
         if [ "${KEEP:-0}" != 1 ] && [ "$SIZE" -ge 4000 ]; then

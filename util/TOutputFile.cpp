@@ -2,6 +2,7 @@
 
 #include "util/TException.h"
 #include "util/TFileDescriptor.h"
+#include "util/TGzipWriter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -296,6 +297,8 @@ struct TOutputFile::TState {
     std::string MbrStrKeeper;
     int MbrIntTarget = -1;
     std::unique_ptr<TDescriptorBuffer> MbrPtrBuffer;
+    // For a name ending in ".gz": compresses into MbrPtrBuffer, so it goes before it.
+    std::unique_ptr<TGzipWriter> MbrPtrGzip;
     std::unique_ptr<std::ostream> MbrPtrStream;
     bool MbrBlnClosed = false;
 };
@@ -392,12 +395,31 @@ TOutputFile::TOutputFile(const std::string& StrFileName, bool BlnHoldDevices)
             throw TException("Unable to open file " + State.MbrStrKeeper);
     }
     State.MbrPtrBuffer = std::make_unique<TDescriptorBuffer>(State.MbrFile.Get());
-    State.MbrPtrStream = std::make_unique<std::ostream>(State.MbrPtrBuffer.get());
+    std::streambuf* PtrText = State.MbrPtrBuffer.get();
+    // The name as given decides, whatever it names: a file, a device, a pipe or a link to a
+    // descriptor. /dev/stdout never ends so, and stays plain.
+    if (IsCompressedName(StrFileName)) {
+        // The workers start with the ending signals blocked, as they inherit this thread's
+        // mask: a signal then reaches a thread that may remove the temporary files.
+        const TSignalsHeld SignalsHeld;
+        State.MbrPtrGzip = std::make_unique<TGzipWriter>(State.MbrPtrBuffer.get());
+        PtrText = State.MbrPtrGzip.get();
+    }
+    State.MbrPtrStream = std::make_unique<std::ostream>(PtrText);
 }
 
 TOutputFile::~TOutputFile() = default;
 
 std::ostream& TOutputFile::GetStream() { return *MbrPtrState->MbrPtrStream; }
+
+bool TOutputFile::IsCompressedName(const std::string& StrFileName) {
+    constexpr std::size_t LngSuffix = 3;
+    const std::size_t LngSlash = StrFileName.rfind('/');
+    const std::size_t LngLast = LngSlash == std::string::npos ? 0 : LngSlash + 1;
+    // A last part that is ".gz" alone is a name, not a name with a suffix.
+    return StrFileName.size() - LngLast > LngSuffix &&
+           StrFileName.compare(StrFileName.size() - LngSuffix, LngSuffix, ".gz") == 0;
+}
 
 int TOutputFile::DescriptorNamed(const std::string& StrFileName) {
     return DescriptorOf(StrFileName);
@@ -414,7 +436,10 @@ void TOutputFile::Close() {
     if (State.MbrBlnClosed)
         return;
     State.MbrPtrStream->flush();
-    const bool BlnWritten = State.MbrPtrStream->good() && !State.MbrPtrBuffer->HasFailed();
+    // The last member of compressed text goes out only now; its failure is a failed write.
+    const bool BlnPacked = !State.MbrPtrGzip || State.MbrPtrGzip->Finish();
+    const bool BlnWritten =
+        State.MbrPtrStream->good() && BlnPacked && !State.MbrPtrBuffer->HasFailed();
     if (State.MbrKind == TState::Held || State.MbrKind == TState::Descriptor) {
         // The keeper stays open: Commit copies from it.
         if (!BlnWritten)

@@ -21,6 +21,11 @@
 /// truncated or renamed over. An existing device or pipe (/dev/null) is written in place. Text
 /// kept for a descriptor, device or pipe waits in a file without a name in the folder TMPDIR
 /// (/tmp when unset).
+///
+/// A name ending in ".gz" (IsCompressedName) is written gzip-compressed: the text written to the
+/// stream is packed in blocks, as gzip members that any gzip reader takes as one file. The name
+/// as given decides, whatever it names, so a pipe or device named so gets compressed text too;
+/// a descriptor name (/dev/stdout) never ends in ".gz" and is written plain.
 class TOutputFile {
   public:
     /// Opens the output for StrFileName. Fails with "Unable to open file " + StrFileName for an
@@ -40,14 +45,18 @@ class TOutputFile {
     /// The stream to write the file's text to. Once a write failed it takes nothing more and
     /// shows the failure in its state.
     std::ostream& GetStream();
-    /// Flushes and closes the text without putting it in place, so that several outputs can be
-    /// checked before any of them is committed. Fails with "Unable to write file " + the name
-    /// (for kept text, the name of the file keeping it) when a write or the close failed.
+    /// Flushes and closes the text (compressed text: its last member too) without putting it in
+    /// place, so that several outputs can be checked before any of them is committed. Fails with
+    /// "Unable to write file " + the name (for kept text, the name of the file keeping it) when a
+    /// write or the close failed. Nothing may be written after it.
     void Close();
     /// Closes (as above) and puts the file in place. Fails with "Unable to write file " + the
     /// name when a write, the close or the rename failed; the file is then as it was.
     void Commit();
 
+    /// Whether StrFileName is written compressed: its last part ends in ".gz", in lower case,
+    /// after at least one other character.
+    static bool IsCompressedName(const std::string& StrFileName);
     /// The descriptor that StrFileName names (/dev/stdout: 1, /dev/fd/7: 7); -1 for a file.
     static int DescriptorNamed(const std::string& StrFileName);
     /// Removes the temporary files of every output not yet committed. Safe in a signal handler.

@@ -104,6 +104,17 @@ class TCommandTest : public ::testing::Test {
         fs::remove_all(MbrPthDir, ErrIgnored);
     }
     std::string Path(const std::string& StrName) const { return (MbrPthDir / StrName).string(); }
+    // Runs the script with /bin/sh in the work folder; "$0" in it is the command. The child
+    // that RunCommand prepares becomes the shell, which then starts the command as the script says.
+    TRun RunShell(const std::string& StrScript) const {
+        const std::string StrDir = MbrPthDir.string();
+        return RunCommand({}, [&StrDir, &StrScript] {
+            if (chdir(StrDir.c_str()) == 0)
+                execl("/bin/sh", "sh", "-c", StrScript.c_str(), VEILGRID_EXE,
+                      static_cast<char*>(nullptr));
+            _exit(127);
+        });
+    }
     // Names of the files in the work folder, to see that nothing was left behind.
     std::vector<std::string> Files() const {
         std::vector<std::string> VecNames;

@@ -40,18 +40,6 @@ class VeilgridOutput : public TCommandTest {
         WriteFile(Path("m.asc"), StrMask);
         WriteFile(Path("m.prj"), "PROJCS[\"m\"]\n");
     }
-
-    // Runs the script with /bin/sh in the work folder; "$0" in it is the command. The child
-    // that RunCommand prepares becomes the shell, which then starts the command as the script says.
-    TRun RunShell(const std::string& StrScript) {
-        const std::string StrDir = MbrPthDir.string();
-        return RunCommand({}, [&StrDir, &StrScript] {
-            if (chdir(StrDir.c_str()) == 0)
-                execl("/bin/sh", "sh", "-c", StrScript.c_str(), VEILGRID_EXE,
-                      static_cast<char*>(nullptr));
-            _exit(127);
-        });
-    }
 };
 
 TEST_F(VeilgridOutput, DescriptorNamesAreWrittenThroughTheirDescriptor) {

@@ -37,6 +37,22 @@ TEST(TOutputFileNames, DescriptorNamesAreRecognisedAsWritten) {
     }
 }
 
+TEST(TOutputFileNames, OnlyALastPartEndingInGzIsCompressed) {
+    struct TCase {
+        const char* PtrName;
+        bool BlnCompressed;
+    };
+    const TCase Cases[] = {
+        {"out.asc.gz", true},  {"out.gz", true},    {"dir/a.gz", true},   {"x.gz", true},
+        {".gz", false},        {"dir/.gz", false},  {"out.GZ", false},    {"out.gz/", false},
+        {"dir.gz/out", false}, {"out.gzip", false}, {"out.tgz.x", false}, {"/dev/stdout", false},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.PtrName);
+        EXPECT_EQ(TOutputFile::IsCompressedName(Case.PtrName), Case.BlnCompressed);
+    }
+}
+
 TEST_F(TOutputFileTest, ReplacesOnlyAtCommitAndLeavesNothingWithout) {
     const std::string StrOut = Path("out.asc");
     WriteFile(StrOut, "old");
