@@ -108,7 +108,7 @@ std::string TProjectionFile::NameFor(const std::string& StrGridFile) {
 }
 
 TProjectionFile::TProjectionFile(const std::string& StrMaskFile, const std::string& StrSourceFile,
-                                 const std::string& StrOutputFile)
+                                 const std::string& StrOutputFile, bool BlnAnyCase)
     : MbrStrTarget(NameFor(StrOutputFile)) {
     // Only a regular file, or one yet to be made, gets a .prj beside it.
     if (TOutputFile::DescriptorNamed(StrOutputFile) >= 0)
@@ -121,11 +121,14 @@ TProjectionFile::TProjectionFile(const std::string& StrMaskFile, const std::stri
     if (MbrStrTarget == StrOutputFile ||
         std::filesystem::equivalent(MbrStrTarget, StrOutputFile, ErrIgnored))
         return;
+    const auto Find = [BlnAnyCase](const std::string& StrGrid) {
+        return BlnAnyCase ? FindProjection(NameFor(StrGrid)) : NameFor(StrGrid);
+    };
     try {
-        std::string StrFrom = FindProjection(NameFor(StrMaskFile));
+        std::string StrFrom = Find(StrMaskFile);
         MbrStrText = ReadIfPresent(StrFrom);
         if (!MbrStrText) {
-            StrFrom = FindProjection(NameFor(StrSourceFile));
+            StrFrom = Find(StrSourceFile);
             MbrStrText = ReadIfPresent(StrFrom);
         }
         // The output beside its own mask or source: its .prj is already in place.

@@ -12,10 +12,10 @@ class TOutputFile;
 /// replaced by ".prj" (mask.asc: mask.prj; a name without extension gets ".prj" appended). A
 /// trailing ".gz" is set aside first: mask.asc.gz has mask.prj.
 ///
-/// On reading, a grid without its .prj takes a file beside it whose name differs from that only
-/// in letter case, as grids from systems that ignore case come (DEM.ASC with DEM.PRJ): the name
-/// with ".PRJ" first (DEM.PRJ), else the first such name in byte order. The copy beside the
-/// output is always named with ".prj".
+/// On reading, and only when asked for (the command's --tolerant), a grid without its .prj takes
+/// a file beside it whose name differs from that only in letter case, as grids from systems that
+/// ignore case come (DEM.ASC with DEM.PRJ): the name with ".PRJ" first (DEM.PRJ), else the first
+/// such name in byte order. The copy beside the output is always named with ".prj".
 ///
 /// The command copies the mask grid's .prj beside the output grid, or the source grid's when the
 /// mask has none. The copy is read before anything is written and put in place together with
@@ -29,9 +29,9 @@ class TProjectionFile {
     /// neither grid has one, when the output is not a regular file (a device such as /dev/null,
     /// a pipe, a descriptor such as /dev/stdout), when the output is its own .prj (result.prj),
     /// or when the .prj is already in place. A failure to read is kept for Stage, so that the
-    /// grids' failures are met first.
+    /// grids' failures are met first. With BlnAnyCase, a .prj in other letter case is found too.
     TProjectionFile(const std::string& StrMaskFile, const std::string& StrSourceFile,
-                    const std::string& StrOutputFile);
+                    const std::string& StrOutputFile, bool BlnAnyCase = false);
     ~TProjectionFile();
     TProjectionFile(const TProjectionFile&) = delete;
     TProjectionFile& operator=(const TProjectionFile&) = delete;

@@ -125,7 +125,7 @@ int Run(int IntArgc, char** PtrArgv) {
     HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrOutputFile));
     // The .prj is read before anything is written, and written together with the grid.
     TProjectionFile Projection(Arguments.MbrStrMaskFile, Arguments.MbrStrSourceFile,
-                               Arguments.MbrStrOutputFile);
+                               Arguments.MbrStrOutputFile, Arguments.MbrBlnTolerant);
     Arguments.MbrPtrProjection = &Projection;
     TMaskCommand::Run(Arguments);
     return 0;

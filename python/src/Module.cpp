@@ -256,7 +256,7 @@ void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
     Arguments.MbrStrOutputFile = StrOutputFile;
     Arguments.MbrBlnTolerant = BlnTolerant;
     py::gil_scoped_release Release;
-    TProjectionFile Projection(StrMaskFile, StrSourceFile, StrOutputFile);
+    TProjectionFile Projection(StrMaskFile, StrSourceFile, StrOutputFile, BlnTolerant);
     Arguments.MbrPtrProjection = &Projection;
     TMaskCommand::Run(Arguments);
 }

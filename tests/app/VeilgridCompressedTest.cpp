@@ -226,9 +226,11 @@ TEST_F(VeilgridCompressed, CompressedOutputThatCannotBeWrittenLeavesNothing) {
 
 TEST_F(VeilgridCompressed, ProjectionsOfCompressedGridsAndGridsInCapitals) {
     // Each case names the grids it runs on and the projection files beside them; the output's
-    // projection must hold the text of the one that should be taken.
+    // projection must hold the text of the one that should be taken. Projections in other letter
+    // case are looked for under --tolerant only.
     struct TCase {
         const char* PtrName;
+        bool BlnTolerant;
         std::vector<std::string> VecProjections;
         std::string StrMask;
         std::string StrSource;
@@ -241,9 +243,17 @@ TEST_F(VeilgridCompressed, ProjectionsOfCompressedGridsAndGridsInCapitals) {
     WriteFile(Path("m.asc.gz"), Compress(MbrStrMask));
     WriteFile(Path("S.ASC.gz"), Compress(ReadFile(Path("s.asc"))));
     const TCase Cases[] = {
-        {"compressed mask", {"m.prj"}, "m.asc.gz", "s.asc", "out.asc.gz", "m.prj", "out.prj"},
-        {"capitals", {"DEM.PRJ"}, "DEM.ASC", "s.asc", "OUT.ASC", "DEM.PRJ", "OUT.prj"},
+        {"compressed mask",
+         false,
+         {"m.prj"},
+         "m.asc.gz",
+         "s.asc",
+         "out.asc.gz",
+         "m.prj",
+         "out.prj"},
+        {"capitals", true, {"DEM.PRJ"}, "DEM.ASC", "s.asc", "OUT.ASC", "DEM.PRJ", "OUT.prj"},
         {".prj before capitals",
+         true,
          {"DEM.PRJ", "DEM.prj"},
          "DEM.ASC",
          "s.asc",
@@ -251,6 +261,7 @@ TEST_F(VeilgridCompressed, ProjectionsOfCompressedGridsAndGridsInCapitals) {
          "DEM.prj",
          "out.prj"},
         {"the name as given with .PRJ next",
+         true,
          {"DEM.prj", "Dem.PRJ", "Dem.Prj"},
          "Dem.asc",
          "s.asc",
@@ -258,6 +269,7 @@ TEST_F(VeilgridCompressed, ProjectionsOfCompressedGridsAndGridsInCapitals) {
          "Dem.PRJ",
          "out.prj"},
         {"then byte order",
+         true,
          {"dem.Prj", "DEM.pRJ"},
          "DEM.ASC",
          "s.asc",
@@ -265,30 +277,38 @@ TEST_F(VeilgridCompressed, ProjectionsOfCompressedGridsAndGridsInCapitals) {
          "DEM.pRJ",
          "out.prj"},
         {"compressed source in capitals",
+         true,
          {"S.PRJ"},
          "m.asc",
          "S.ASC.gz",
          "out.asc.gz",
          "S.PRJ",
          "out.prj"},
+        {"capitals, strictly", false, {"DEM.PRJ"}, "DEM.ASC", "s.asc", "out.asc", "", ""},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.PtrName);
         for (const std::string& StrPrj : Case.VecProjections)
             WriteFile(Path(StrPrj), "PROJCS[\"" + StrPrj + "\"]\n");
-        const TRun Run =
-            RunCommand({Path(Case.StrMask), "7", "-1", Path(Case.StrSource), Path(Case.StrOutput)});
+        std::vector<std::string> VecOperands = {Path(Case.StrMask), "7", "-1", Path(Case.StrSource),
+                                                Path(Case.StrOutput)};
+        if (Case.BlnTolerant)
+            VecOperands.insert(VecOperands.begin(), "--tolerant");
+        const TRun Run = RunCommand(VecOperands);
         EXPECT_EQ(Run.StrOutput, "");
         EXPECT_EQ(Run.IntStatus, 0);
-        EXPECT_EQ(ReadFile(Path(Case.StrWritten)), "PROJCS[\"" + Case.StrTaken + "\"]\n");
-        std::vector<std::string> VecFiles = {"DEM.ASC",      "Dem.asc",      "S.ASC.gz",
-                                             "m.asc",        "m.asc.gz",     "s.asc",
-                                             Case.StrOutput, Case.StrWritten};
+        std::vector<std::string> VecFiles = {"DEM.ASC",  "Dem.asc", "S.ASC.gz",    "m.asc",
+                                             "m.asc.gz", "s.asc",   Case.StrOutput};
+        if (!Case.StrWritten.empty()) {
+            EXPECT_EQ(ReadFile(Path(Case.StrWritten)), "PROJCS[\"" + Case.StrTaken + "\"]\n");
+            VecFiles.push_back(Case.StrWritten);
+        }
         VecFiles.insert(VecFiles.end(), Case.VecProjections.begin(), Case.VecProjections.end());
         std::sort(VecFiles.begin(), VecFiles.end());
         EXPECT_EQ(Files(), VecFiles);
         fs::remove(Path(Case.StrOutput));
-        fs::remove(Path(Case.StrWritten));
+        if (!Case.StrWritten.empty())
+            fs::remove(Path(Case.StrWritten));
         for (const std::string& StrPrj : Case.VecProjections)
             fs::remove(Path(StrPrj));
     }
