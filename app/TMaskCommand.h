@@ -24,13 +24,12 @@ class TMaskCommand {
     /// TMapTools::Intersection", and those of the grid writer. Nothing is written unless every
     /// check passed.
     ///
-    /// Streams: the result is written row by row while the mask is read, and the source's body is
-    /// only checked, on a second thread; memory does not grow with the grids. A grid too large
-    /// for the machine's memory, which the library's reader refuses, is therefore masked too.
+    /// Streams: the result is written row by row while the mask is read, and the source is read,
+    /// its body only checked, on a second thread; memory does not grow with the grids. A grid too
+    /// large for the machine's memory, which the library's reader refuses, is therefore masked
+    /// too. A failure of the mask is reported without waiting for a source that blocks, when the
+    /// mask is a regular file.
     static void Run(const TArguments& Arguments);
-    /// The same work through the library: both grids loaded as maps, Intersection, Mask and the
-    /// grid writer. Gives the same result or the same message as Run, holding both grids.
-    static void RunPipeline(const TArguments& Arguments);
 };
 
 #endif

@@ -240,6 +240,20 @@ bool TGridHeader::ClaimsAxesWithoutCells() const {
     return (MbrLngXDim == 0 || MbrLngYDim == 0) && LngAxisPoints > MaxAxisPointsWithoutCells;
 }
 
+void TGridHeader::ThrowTooLarge() {
+    throw TException("File format error: grid is too large in TARCGISFileTools::LoadARCGISFile");
+}
+
+void TGridHeader::RequireDistinctCells(bool BlnTolerant) const {
+    if (Geometry().HasDistinctCells())
+        return;
+    if (BlnTolerant)
+        throw TException("File format error: cell edges are not distinct finite numbers in "
+                         "TARCGISFileTools::LoadARCGISFileTolerant");
+    throw TException("File format error: cell edges are not distinct finite numbers in "
+                     "TARCGISFileTools::LoadARCGISFile");
+}
+
 void TGridHeader::AppendTo(std::string& StrText) const {
     // ArrNumber holds one number at a time.
     char ArrNumber[TNumberTools::MaxFormattedLength];
@@ -268,10 +282,13 @@ void TGridHeader::AppendTo(std::string& StrText) const {
     StrText += '\n';
 }
 
-TGridEdges TGridHeader::XEdges() const {
-    return TGridEdges(MbrDblXll, MbrDblCellSize, MbrLngXDim + 1, true);
-}
-
-TGridEdges TGridHeader::YEdges() const {
-    return TGridEdges(MbrDblYll, MbrDblCellSize, MbrLngYDim + 1, false);
+TGridHeader TGridHeader::Of(const TGridGeometry& Geometry, double DblNoData) {
+    TGridHeader Header;
+    Header.MbrLngXDim = Geometry.GetXDim();
+    Header.MbrLngYDim = Geometry.GetYDim();
+    Header.MbrDblXll = Geometry.GetWest();
+    Header.MbrDblYll = Geometry.GetSouth();
+    Header.MbrDblCellSize = Geometry.GetCellSize();
+    Header.MbrDblNoData = DblNoData;
+    return Header;
 }

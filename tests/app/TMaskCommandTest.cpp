@@ -4,6 +4,7 @@
 
 #include "app/TMaskCommand.h"
 #include "app/CommandSupport.h"
+#include "app/ReferencePipeline.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
 
@@ -211,7 +212,7 @@ class TMaskCommandDifferential : public TCommandTest {
             RunOne(&TMaskCommand::Run, Arguments, VecInputs, StrOldOutput, StrStreamed);
         const std::vector<std::string> VecStreamFiles = Files();
         const std::string StrPipelineMessage =
-            RunOne(&TMaskCommand::RunPipeline, Arguments, VecInputs, StrOldOutput, StrLoaded);
+            RunOne(&ReferencePipeline::Run, Arguments, VecInputs, StrOldOutput, StrLoaded);
         EXPECT_EQ(StrStreamMessage, StrPipelineMessage) << StrWhat;
         EXPECT_EQ(StrStreamed, StrLoaded) << StrWhat;
         EXPECT_EQ(VecStreamFiles, Files()) << StrWhat;
