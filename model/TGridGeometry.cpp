@@ -87,11 +87,12 @@ bool IsDistinctAxis(double DblStart, double DblStep, long LngCells, bool BlnY) {
     if (!std::isfinite(DblStart) || !std::isfinite(DblStep) || !(DblStep > 0))
         return false;
     // Within B of zero every rounding of an addition is below a sixteenth of the step when the
-    // step is at least 2^-48 B: then every edge lies 15/16 to 17/16 of a step beyond the one
-    // before, every centre well between its edges, and none can leave [-B, B].
+    // step is at least 2^-48 B and not subnormal (near zero a rounding is absolute, not
+    // relative): then every edge lies 15/16 to 17/16 of a step beyond the one before, every
+    // centre well between its edges, and none can leave [-B, B].
     const double DblBound =
         std::fabs(DblStart) + 2 * static_cast<double>(LngCells) * DblStep + DblStep;
-    if (DblBound <= DBL_MAX / 8 && DblStep >= std::ldexp(DblBound, -48))
+    if (DblBound <= DBL_MAX / 8 && DblStep >= DBL_MIN && DblStep >= std::ldexp(DblBound, -48))
         return true;
     // Cells at the limits of the numbers: every edge and centre is looked at.
     TGridGeometry::TEdges Edges(DblStart, DblStep, LngCells + 1, true);
