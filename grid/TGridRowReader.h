@@ -39,11 +39,35 @@ class TGridRowReader {
     /// common case is recognised; false says nothing about the text.
     bool ReadCell(double& DblValue, const char*& PtrBegin, const char*& PtrEnd) {
         NextToken(PtrBegin, PtrEnd);
-        if (TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, DblValue))
+        if (ParseShortWhole(PtrBegin, PtrEnd, DblValue))
             return true;
         if (!TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
             ThrowInvalid();
         return false;
+    }
+    /// Whether the token is a whole number written exactly as TNumberTools::FormatDouble writes its
+    /// value: an optional minus and one to six digits without a leading zero, or a single zero
+    /// ("7",
+    /// "-9999", "-0"; not "007", "+5", "5." or "1e2"). Gives the value, as
+    /// TNumberTools::ParseDouble would.
+    static bool ParseShortWhole(const char* PtrBegin, const char* PtrEnd, double& DblValue) {
+        const char* PtrText = PtrBegin;
+        const bool BlnNegative = PtrText != PtrEnd && *PtrText == '-';
+        if (BlnNegative)
+            ++PtrText;
+        const long LngLength = PtrEnd - PtrText;
+        if (LngLength < 1 || LngLength > 6 || (*PtrText == '0' && LngLength > 1))
+            return false;
+        long LngWhole = 0;
+        for (; PtrText != PtrEnd; ++PtrText) {
+            const unsigned IntDigit = static_cast<unsigned char>(*PtrText - '0');
+            if (IntDigit > 9)
+                return false;
+            LngWhole = LngWhole * 10 + static_cast<long>(IntDigit);
+        }
+        const double DblWhole = static_cast<double>(LngWhole);
+        DblValue = BlnNegative ? -DblWhole : DblWhole;
+        return true;
     }
     /// Checks the next LngCount cells (present and numbers) without their values. Gives up and
     /// returns false once PtrStop, when given, is set; it is looked at every 65536 cells.

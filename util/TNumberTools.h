@@ -31,28 +31,6 @@ class TNumberTools {
             ++PtrText;
         return PtrText == PtrEnd || IsNumberSlow(PtrBegin, PtrEnd);
     }
-    /// Whether the token is a whole number written exactly as FormatDouble writes its value:
-    /// an optional minus and one to six digits without a leading zero, or a single zero ("7",
-    /// "-9999", "-0"; not "007", "+5", "5." or "1e2"). Gives the value, as ParseDouble would.
-    static bool ParseShortWhole(const char* PtrBegin, const char* PtrEnd, double& DblValue) {
-        const char* PtrText = PtrBegin;
-        const bool BlnNegative = PtrText != PtrEnd && *PtrText == '-';
-        if (BlnNegative)
-            ++PtrText;
-        const long LngLength = PtrEnd - PtrText;
-        if (LngLength < 1 || LngLength > 6 || (*PtrText == '0' && LngLength > 1))
-            return false;
-        long LngWhole = 0;
-        for (; PtrText != PtrEnd; ++PtrText) {
-            const unsigned IntDigit = static_cast<unsigned char>(*PtrText - '0');
-            if (IntDigit > 9)
-                return false;
-            LngWhole = LngWhole * 10 + static_cast<long>(IntDigit);
-        }
-        const double DblWhole = static_cast<double>(LngWhole);
-        DblValue = BlnNegative ? -DblWhole : DblWhole;
-        return true;
-    }
     /// Follows the decimal form that ParseDouble reads (sign, digits with an optional point, an
     /// optional exponent; nan and inf aside) through [PtrBegin, PtrEnd), going on from IntState:
     /// 0 at the start of a token, otherwise what the call on the text before returned. Returns

@@ -5,6 +5,7 @@
 #include "app/TMaskCommand.h"
 #include "app/CommandSupport.h"
 #include "app/ReferencePipeline.h"
+#include "grid/TGridRowReader.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
 
@@ -484,7 +485,7 @@ TEST(TNumberToolsFastPaths, AgreeWithTheGeneralPath) {
         const bool BlnGeneral = TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblGeneral);
         EXPECT_EQ(TNumberTools::IsNumber(PtrBegin, PtrEnd), BlnGeneral) << StrToken;
         double DblWhole = 0;
-        if (TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, DblWhole)) {
+        if (TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblWhole)) {
             EXPECT_TRUE(BlnGeneral) << StrToken;
             EXPECT_EQ(std::signbit(DblWhole), std::signbit(DblGeneral)) << StrToken;
             EXPECT_EQ(DblWhole, DblGeneral) << StrToken;
