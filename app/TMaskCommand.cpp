@@ -153,13 +153,20 @@ class TSourceReader {
     bool MbrBlnDone = false;
 };
 
-// Runs a TSourceReader on its own thread. A run that ends early stops the reader and leaves a
-// thread that still blocks in the source behind, holding its reader, instead of waiting for it.
-// Where no thread can be started, the source is read when first asked for.
+bool IsRegularFile(const std::string& StrFileName) {
+    struct stat StatFile {};
+    return stat(StrFileName.c_str(), &StatFile) == 0 && S_ISREG(StatFile.st_mode);
+}
+
+// Runs a TSourceReader on its own thread. A run that ends early stops the reader; one whose source
+// is no regular file, and may block without end, leaves a thread that has not finished behind,
+// holding its reader, instead of waiting for it. Where no thread can be started, the source is
+// read when first asked for.
 class TSourceThread {
   public:
     TSourceThread(const std::string& StrFileName, bool BlnTolerant)
-        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant)) {
+        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant)),
+          MbrBlnRegular(IsRegularFile(StrFileName)) {
         try {
             MbrThread = std::thread([PtrReader = MbrPtrReader] { PtrReader->Run(); });
         } catch (const std::system_error&) {
@@ -170,7 +177,7 @@ class TSourceThread {
         if (!MbrThread.joinable())
             return;
         MbrPtrReader->Stop();
-        if (MbrPtrReader->IsDone())
+        if (MbrBlnRegular || MbrPtrReader->IsDone())
             MbrThread.join();
         else
             MbrThread.detach();
@@ -185,6 +192,7 @@ class TSourceThread {
         return *MbrPtrReader;
     }
     bool IsHeaderRead() const { return MbrPtrReader->IsHeaderRead(); }
+    bool IsRegular() const { return MbrBlnRegular; }
     TSourceReader& Join() {
         if (MbrThread.joinable())
             MbrThread.join();
@@ -197,6 +205,8 @@ class TSourceThread {
 
   private:
     std::shared_ptr<TSourceReader> MbrPtrReader;
+    // Whether the source was a regular file when the run began.
+    bool MbrBlnRegular;
     std::thread MbrThread;
 };
 
@@ -207,11 +217,6 @@ void CheckMaskFirst(const TMaskCommand::TArguments& Arguments) {
     TGridTokenizer Tokens(Arguments.MbrStrMaskFile);
     const TGridHeader Header = ReadHeader(Tokens, Arguments.MbrBlnTolerant);
     TGridRowReader(Tokens).SkipValues(CellsOf(Header));
-}
-
-bool IsRegularFile(const std::string& StrFileName) {
-    struct stat StatFile {};
-    return stat(StrFileName.c_str(), &StatFile) == 0 && S_ISREG(StatFile.st_mode);
 }
 
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
@@ -269,8 +274,8 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant);
     // A source that is no regular file may block (a pipe without a writer): a mask that can be
     // read twice is checked first then, so that its failure is reported at once.
-    if (MaskTokens.IsRemainingBounded() && !SourceThread.IsHeaderRead() &&
-        !IsRegularFile(Arguments.MbrStrSourceFile)) {
+    if (MaskTokens.IsRemainingBounded() && !SourceThread.IsRegular() &&
+        !SourceThread.IsHeaderRead()) {
         CheckMaskFirst(Arguments);
         if (!BlnMaskShort)
             HdrMask.RequireDistinctCells(Arguments.MbrBlnTolerant);

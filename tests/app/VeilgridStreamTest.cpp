@@ -4,11 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -56,6 +60,69 @@ class TFifoWriter {
     std::atomic<bool> MbrBlnReleased{false};
     std::thread MbrThread;
 };
+
+// The peak resident memory of the command itself, in KiB, as its kernel records it since it
+// started (VmHWM), with its output: the command's only output, the message of a failure, goes into
+// a pipe filled up beforehand, so it stops there, its work done, until the peak is read. A child's
+// ru_maxrss would include the test process it was forked from. Returns -1 when the command did not
+// stop at its message.
+TRun RunStoppedAtItsMessage(const std::vector<std::string>& VecOperands) {
+    std::vector<char*> VecArgs;
+    VecArgs.push_back(const_cast<char*>(VEILGRID_EXE));
+    for (const auto& StrOperand : VecOperands)
+        VecArgs.push_back(const_cast<char*>(StrOperand.c_str()));
+    VecArgs.push_back(nullptr);
+    int IntPipe[2];
+    if (pipe(IntPipe) != 0)
+        return {-1, "pipe failed", -1};
+    const int IntFlags = fcntl(IntPipe[1], F_GETFL);
+    fcntl(IntPipe[1], F_SETFL, IntFlags | O_NONBLOCK);
+    const std::string StrFiller(4096, '.');
+    std::size_t LngFiller = 0;
+    for (ssize_t LngWritten = 0;
+         (LngWritten = write(IntPipe[1], StrFiller.data(), StrFiller.size())) > 0;)
+        LngFiller += static_cast<std::size_t>(LngWritten);
+    fcntl(IntPipe[1], F_SETFL, IntFlags);
+    const pid_t IntPid = fork();
+    if (IntPid == 0) {
+        dup2(IntPipe[1], STDOUT_FILENO);
+        dup2(IntPipe[1], STDERR_FILENO);
+        close(IntPipe[0]);
+        close(IntPipe[1]);
+        alarm(20);
+        execv(VEILGRID_EXE, VecArgs.data());
+        _exit(127);
+    }
+    close(IntPipe[1]);
+    // Waits until the command blocks in its write, then reads its peak.
+    long LngPeakKb = -1;
+    const std::string StrProc = "/proc/" + std::to_string(IntPid);
+    for (int IntTry = 0; IntTry < 20000 && LngPeakKb < 0; ++IntTry) {
+        std::ifstream InSyscall(StrProc + "/syscall");
+        if (!InSyscall)
+            break;
+        // A running command shows "running" here, a blocked one its call's number.
+        std::string StrCall;
+        InSyscall >> StrCall;
+        if (StrCall == std::to_string(SYS_write)) {
+            std::ifstream InStatus(StrProc + "/status");
+            for (std::string StrLine; std::getline(InStatus, StrLine);)
+                if (StrLine.rfind("VmHWM:", 0) == 0)
+                    LngPeakKb = std::stol(StrLine.substr(6));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string StrOutput;
+    char ChrBuffer[4096];
+    for (ssize_t LngRead = 0; (LngRead = read(IntPipe[0], ChrBuffer, sizeof ChrBuffer)) > 0;)
+        StrOutput.append(ChrBuffer, static_cast<std::size_t>(LngRead));
+    close(IntPipe[0]);
+    int IntWait = 0;
+    waitpid(IntPid, &IntWait, 0);
+    return {WIFEXITED(IntWait) ? WEXITSTATUS(IntWait) : 128 + WTERMSIG(IntWait),
+            StrOutput.substr(std::min(LngFiller, StrOutput.size())), LngPeakKb};
+}
 
 class VeilgridStream : public TCommandTest {
   protected:
@@ -140,12 +207,14 @@ TEST_F(VeilgridStream, ClaimedRowsThroughTwoPipesTakeNoMemory) {
     const std::string StrSource = Fifo("source.pipe");
     TFifoWriter MaskWriter(StrMask, StrText, true);
     TFifoWriter SourceWriter(StrSource, StrText, true);
-    const TRun Run = RunBounded({StrMask, "1", "0", StrSource, Path("out.asc")});
+    const TRun Run = RunStoppedAtItsMessage({StrMask, "1", "0", StrSource, Path("out.asc")});
     MaskWriter.Release();
     SourceWriter.Release();
     EXPECT_EQ(Run.StrOutput, StrEndOfFile);
     EXPECT_EQ(Run.IntStatus, 1);
     const long LngLongestToken = 9;
+    if (Run.LngMaxRssKb < 0)
+        GTEST_SKIP() << "this system does not show what call a process waits in";
     EXPECT_LE(Run.LngMaxRssKb, 64 * 1024 + 2 * LngLongestToken / 1024);
     EXPECT_EQ(Files(), (std::vector<std::string>{"mask.pipe", "source.pipe"}));
 }
