@@ -233,6 +233,8 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
         return;
     }
     TGridRowWriter Writer(*PtrOut);
+    char ArrExclude[TNumberTools::MaxFormattedLength];
+    const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
     Rows.SkipValues(static_cast<unsigned long long>(Cells.LngY0) *
                     static_cast<unsigned long long>(LngXDim));
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
@@ -244,9 +246,11 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
             const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
             // A value that Mask leaves as it is keeps the text it was read with, when that is the
-            // text it would be written with.
+            // text it would be written with; the exclude value is formatted once.
             if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0)
                 Writer.AppendText(PtrBegin, PtrEnd);
+            else if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+                Writer.AppendText(ArrExclude, PtrExcludeEnd);
             else
                 Writer.AppendValue(DblResult);
         }

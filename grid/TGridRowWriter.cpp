@@ -5,6 +5,7 @@ void TGridRowWriter::MakeRoom() {
     if (MbrVecBlock.size() < BlockSize) {
         MbrVecBlock.resize(2 * MbrVecBlock.size());
         MbrPtrPos = MbrVecBlock.data() + LngUsed;
+        MbrPtrLimit = LimitOf(MbrVecBlock);
         return;
     }
     Flush();

@@ -18,7 +18,7 @@ class TGridRowWriter {
   public:
     explicit TGridRowWriter(std::ostream& Out, char ChrSeparator = ' ')
         : MbrOut(Out), MbrChrSeparator(ChrSeparator), MbrVecBlock(InitialSize),
-          MbrPtrPos(MbrVecBlock.data()) {}
+          MbrPtrPos(MbrVecBlock.data()), MbrPtrLimit(LimitOf(MbrVecBlock)) {}
     TGridRowWriter(const TGridRowWriter&) = delete;
     TGridRowWriter& operator=(const TGridRowWriter&) = delete;
 
@@ -54,16 +54,20 @@ class TGridRowWriter {
     static constexpr std::size_t BlockSize = std::size_t(1) << 16;
     // Room for one more value, its separator and a line end; grows the block or writes it out.
     void Reserve() {
-        if (static_cast<std::size_t>(MbrVecBlock.data() + MbrVecBlock.size() - MbrPtrPos) <
-            TNumberTools::MaxFormattedLength + 2)
+        if (MbrPtrPos > MbrPtrLimit)
             MakeRoom();
     }
     void MakeRoom();
+    static char* LimitOf(std::vector<char>& VecBlock) {
+        return VecBlock.data() + VecBlock.size() - (TNumberTools::MaxFormattedLength + 2);
+    }
 
     std::ostream& MbrOut;
     char MbrChrSeparator;
     std::vector<char> MbrVecBlock;
     char* MbrPtrPos;
+    // The last position with room for one more value, its separator and a line end.
+    char* MbrPtrLimit;
 };
 
 #endif
