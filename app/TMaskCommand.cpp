@@ -1,14 +1,15 @@
 #include "app/TMaskCommand.h"
 
+#include "app/TProjectionFile.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridRowReader.h"
 #include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
 #include "model/TGridGeometry.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
+#include "util/TOutputFile.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -327,5 +328,11 @@ void TMaskCommand::Run(const TArguments& Arguments) {
         std::rethrow_exception(Checked.GetBodyFailure());
     if (ExcChecks)
         std::rethrow_exception(ExcChecks);
+    // The .prj and the result are both complete before either replaces anything.
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Stage();
+    PtrOutput->Close();
+    if (Arguments.MbrPtrProjection != nullptr)
+        Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
 }

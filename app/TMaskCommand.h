@@ -3,6 +3,8 @@
 
 #include <string>
 
+class TProjectionFile;
+
 /// The work of the veilgrid command once its operands are read: cuts the mask grid to the cells
 /// it shares with the source grid, recodes the flag value and writes the result grid.
 class TMaskCommand {
@@ -16,6 +18,8 @@ class TMaskCommand {
         std::string MbrStrOutputFile;
         /// Read both grids with TARCGISFileTools::LoadARCGISFileTolerant.
         bool MbrBlnTolerant = false;
+        /// A .prj staged and put in place together with the result; none when null. Not owned.
+        TProjectionFile* MbrPtrProjection = nullptr;
     };
 
     /// Runs the command. Fails with the command's messages: those of the grid reader (the mask

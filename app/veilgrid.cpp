@@ -3,12 +3,17 @@
 #include "app/TMaskCommand.h"
 #include "app/TProjectionFile.h"
 #include "util/TException.h"
+#include "util/TOutputFile.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const char* const StrUsage =
@@ -42,10 +47,47 @@ double ParseOperand(const char* PtrText, const char* PtrMessage) {
     return DblValue;
 }
 
+// Status 0 only when the text reached standard output (a full device takes none of it).
 int Print(const char* PtrText) {
-    std::fputs(PtrText, stdout);
-    std::fflush(stdout);
-    return 0;
+    const bool BlnWritten = std::fputs(PtrText, stdout) >= 0;
+    return BlnWritten && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Holds a descriptor that is not open with a read-only /dev/null, so that no file the command
+// opens takes its number: a name such as /dev/stdout then fails to be written instead of
+// writing into an input.
+void HoldIfClosed(int IntDescriptor) {
+    if (IntDescriptor < 0 || fcntl(IntDescriptor, F_GETFD) >= 0)
+        return;
+    const int IntNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (IntNull >= 0 && IntNull != IntDescriptor) {
+        dup2(IntNull, IntDescriptor);
+        close(IntNull);
+    }
+}
+
+// Ends the run on an interrupt: the temporary files go, then the signal ends the process as it
+// would have, so that the caller sees it.
+void OnEndingSignal(int IntSignal) {
+    TOutputFile::RemoveTemporaryFiles();
+    std::signal(IntSignal, SIG_DFL);
+    std::raise(IntSignal);
+}
+
+void SetUpSignals() {
+    // A reader that leaves, or a file size limit, fails a write with a message instead.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int IntSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction Action {};
+        // A signal the caller had ignored (nohup) stays ignored.
+        if (sigaction(IntSignal, nullptr, &Action) != 0 || Action.sa_handler == SIG_IGN)
+            continue;
+        Action.sa_handler = OnEndingSignal;
+        sigemptyset(&Action.sa_mask);
+        Action.sa_flags = 0;
+        sigaction(IntSignal, &Action, nullptr);
+    }
 }
 
 // Options come before the operands: the first argument that is not an option, "-" included, is
@@ -80,22 +122,45 @@ int Run(int IntArgc, char** PtrArgv) {
     Arguments.MbrDblExclude = ParseOperand(PtrOperands[2], "Exclude value is not a number: ");
     Arguments.MbrStrSourceFile = PtrOperands[3];
     Arguments.MbrStrOutputFile = PtrOperands[4];
+    HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrOutputFile));
+    // The .prj is read before anything is written, and written together with the grid.
+    TProjectionFile Projection(Arguments.MbrStrMaskFile, Arguments.MbrStrSourceFile,
+                               Arguments.MbrStrOutputFile);
+    Arguments.MbrPtrProjection = &Projection;
     TMaskCommand::Run(Arguments);
-    // The grid is written; a .prj that cannot be copied is reported as a failure, the grid stays.
-    TProjectionFile::CopyBeside(Arguments.MbrStrMaskFile, Arguments.MbrStrSourceFile,
-                                Arguments.MbrStrOutputFile);
     return 0;
 }
 
+// The message on one line: control characters of the names and operands it echoes are written
+// as escapes (\n, \t, \xNN).
 int Report(const char* PtrMessage) {
-    std::fputs(PtrMessage, stdout);
-    std::fputc('\n', stdout);
+    std::string StrLine;
+    for (const char* PtrChar = PtrMessage; *PtrChar != '\0'; ++PtrChar) {
+        const unsigned char ChrByte = static_cast<unsigned char>(*PtrChar);
+        if (ChrByte == '\n') {
+            StrLine += "\\n";
+        } else if (ChrByte == '\t') {
+            StrLine += "\\t";
+        } else if (ChrByte < 0x20 || ChrByte == 0x7f) {
+            char ArrEscape[5];
+            std::snprintf(ArrEscape, sizeof ArrEscape, "\\x%02x", ChrByte);
+            StrLine += ArrEscape;
+        } else {
+            StrLine += static_cast<char>(ChrByte);
+        }
+    }
+    StrLine += '\n';
+    std::fputs(StrLine.c_str(), stdout);
     std::fflush(stdout);
     return 1;
 }
 } // namespace
 
 int main(int IntArgc, char** PtrArgv) {
+    // Standard descriptors that are closed are held, so that no file takes their place.
+    for (const int IntDescriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        HoldIfClosed(IntDescriptor);
+    SetUpSignals();
     try {
         return Run(IntArgc, PtrArgv);
     } catch (const TException& E) {

@@ -5,6 +5,7 @@
 #include "grid/TARCGISFileTools.h"
 #include "model/TMap.h"
 #include "ops/TMapTools.h"
+#include "util/TGzipWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,13 @@ class TCountingBuffer : public std::streambuf {
     }
 };
 
+// The map of the grid text.
+std::unique_ptr<TMap> LoadMap(const std::string& StrText) {
+    TMemoryBuffer Source(StrText);
+    std::istream In(&Source);
+    return std::unique_ptr<TMap>(TARCGISFileTools::LoadARCGISFile(In));
+}
+
 void BM_FromCharsBaseline(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
     const std::size_t LngBody = StrText.find("-9999\n") + 6;
@@ -114,11 +122,31 @@ void BM_LoadARCGISFileByName(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<long>(State.iterations() * StrText.size()));
 }
 
+// The same file gzip-compressed, as the compressing writer gives it: decompression and reading
+// together, beside BM_LoadARCGISFileByName.
+void BM_LoadARCGISFileCompressed(benchmark::State& State) {
+    const std::string StrText = GridText(State.range(0));
+    const std::string StrFile =
+        (std::filesystem::temp_directory_path() / ("veilgrid-bench-" + std::to_string(getpid())))
+            .string();
+    {
+        std::filebuf Sink;
+        Sink.open(StrFile, std::ios::out | std::ios::binary);
+        TGzipWriter Writer(&Sink);
+        std::ostream(&Writer) << StrText;
+        Writer.Finish();
+    }
+    for (auto _ : State) {
+        std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(StrFile));
+        benchmark::DoNotOptimize(PtrMap.get());
+    }
+    std::remove(StrFile.c_str());
+    State.SetBytesProcessed(static_cast<long>(State.iterations() * StrText.size()));
+}
+
 void BM_ToCharsBaseline(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream InText(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(InText));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     for (auto _ : State) {
         TCountingBuffer Sink;
         char ArrBlock[1 << 16];
@@ -142,9 +170,7 @@ void BM_ToCharsBaseline(benchmark::State& State) {
 
 void BM_WriteARCGISFile(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream In(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(In));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     for (auto _ : State) {
         TCountingBuffer Sink;
         std::ostream Out(&Sink);
@@ -153,11 +179,25 @@ void BM_WriteARCGISFile(benchmark::State& State) {
     }
 }
 
+// Writing through the compressing writer with its default workers, beside BM_WriteARCGISFile;
+// bytes are those of the grid text.
+void BM_WriteARCGISFileCompressed(benchmark::State& State) {
+    const std::string StrText = GridText(State.range(0));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
+    for (auto _ : State) {
+        TCountingBuffer Sink;
+        TGzipWriter Writer(&Sink);
+        std::ostream Out(&Writer);
+        TARCGISFileTools::WriteARCGISFile(PtrMap.get(), Out);
+        Writer.Finish();
+        benchmark::DoNotOptimize(Sink.Count);
+    }
+    State.SetBytesProcessed(static_cast<long>(State.iterations() * StrText.size()));
+}
+
 void BM_WriteARCGISFileByName(benchmark::State& State) {
     const std::string StrText = GridText(State.range(0));
-    TMemoryBuffer Source(StrText);
-    std::istream In(&Source);
-    std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFile(In));
+    const std::unique_ptr<TMap> PtrMap = LoadMap(StrText);
     const std::string StrFile =
         (std::filesystem::temp_directory_path() / ("veilgrid-bench-" + std::to_string(getpid())))
             .string();
@@ -171,6 +211,8 @@ void BM_WriteARCGISFileByName(benchmark::State& State) {
 BENCHMARK(BM_FromCharsBaseline)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadARCGISFile)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadARCGISFileByName)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadARCGISFileCompressed)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsBaseline)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteARCGISFile)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteARCGISFileCompressed)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteARCGISFileByName)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);

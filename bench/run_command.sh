@@ -10,6 +10,9 @@
 #   BUILD=dir     build folder (default build-bench; configured and built here, Release)
 #   KEEP=1        keep the generated grids (about 2 x 220 MB at 10000)
 #   DECIMALS="4000" sizes that are also timed with 30% decimal cells (default 4000)
+#   COMPRESSED="4000" sizes whose codes pair is also timed gzip-compressed (default 4000): read
+#                 (both grids compressed with gzip, output plain) and write (plain grids, output
+#                 out.asc.gz); MB/s counts the plain input, as for the plain pair
 # Needs /usr/bin/time. GDAL: apt-get install gdal-bin python3-gdal.
 set -eu
 
@@ -17,6 +20,7 @@ SIZES=${*:-1000 4000 10000}
 RUNS=${RUNS:-3}
 BUILD=${BUILD:-build-bench}
 DECIMALS=${DECIMALS:-4000}
+COMPRESSED=${COMPRESSED:-4000}
 FLAG=1
 EXCLUDE=99
 
@@ -105,6 +109,20 @@ for SIZE in $SIZES; do
         fi
         printf '\n'
         rm -f out.asc
+        for C in $COMPRESSED; do
+            [ "$C" = "$SIZE" ] && [ "$VARIANT" = codes ] || continue
+            gzip -c "$MASK" >"$MASK.gz"
+            gzip -c "$SOURCE" >"$SOURCE.gz"
+            measure "$VEILGRID" "$MASK.gz" "$FLAG" "$EXCLUDE" "$SOURCE.gz" out.asc
+            printf '%-16s %8.2f %8.2f %9.1f %8.0f\n' "${SIZE}² read .gz" "$WALL" "$CPU" "$RSS" \
+                "$(echo "$BYTES $WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')"
+            measure "$VEILGRID" "$MASK" "$FLAG" "$EXCLUDE" "$SOURCE" out.asc.gz
+            NOTE=
+            gzip -t out.asc.gz 2>/dev/null || NOTE=" (output written plain: not compressed)"
+            printf '%-16s %8.2f %8.2f %9.1f %8.0f%s\n' "${SIZE}² write .gz" "$WALL" "$CPU" "$RSS" \
+                "$(echo "$BYTES $WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')" "$NOTE"
+            rm -f "$MASK.gz" "$SOURCE.gz" out.asc out.asc.gz
+        done
         if [ "${KEEP:-0}" != 1 ] && [ "$SIZE" -ge 4000 ]; then
             rm -f "$MASK" "$SOURCE"
         fi

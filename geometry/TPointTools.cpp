@@ -1,22 +1,42 @@
 #include "geometry/TPointTools.h"
 
+#include "util/TException.h"
+#include "util/TOwnershipTools.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <memory>
 #include <utility>
 
+namespace {
+void RequirePoint(const TPoint* PtrPoint, const char* PtrMessage) {
+    if (PtrPoint == nullptr)
+        throw TException(PtrMessage);
+}
+
+void RequirePoints(const std::vector<TPoint*>& VecPoints, const char* PtrMessage) {
+    for (const TPoint* PtrPoint : VecPoints)
+        RequirePoint(PtrPoint, PtrMessage);
+}
+} // namespace
+
 TPoint* TPointTools::Min(TPoint* PtrA, TPoint* PtrB) {
+    RequirePoint(PtrA, "Point is null in TPointTools::Min");
+    RequirePoint(PtrB, "Point is null in TPointTools::Min");
     return new TPoint(PtrA->GetX() > PtrB->GetX() ? PtrB->GetX() : PtrA->GetX(),
                       PtrA->GetY() > PtrB->GetY() ? PtrB->GetY() : PtrA->GetY());
 }
 
 TPoint* TPointTools::Max(TPoint* PtrA, TPoint* PtrB) {
+    RequirePoint(PtrA, "Point is null in TPointTools::Max");
+    RequirePoint(PtrB, "Point is null in TPointTools::Max");
     return new TPoint(PtrB->GetX() > PtrA->GetX() ? PtrB->GetX() : PtrA->GetX(),
                       PtrB->GetY() > PtrA->GetY() ? PtrB->GetY() : PtrA->GetY());
 }
 
 TPoint* TPointTools::FindCentroid(std::vector<TPoint*> VecPoints) {
+    RequirePoints(VecPoints, "Point is null in TPointTools::FindCentroid");
     if (VecPoints.empty())
         return new TPoint(std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::quiet_NaN());
@@ -31,6 +51,8 @@ TPoint* TPointTools::FindCentroid(std::vector<TPoint*> VecPoints) {
 }
 
 double TPointTools::Theta(TPoint* PtrA, TPoint* PtrB) {
+    RequirePoint(PtrA, "Point is null in TPointTools::Theta");
+    RequirePoint(PtrB, "Point is null in TPointTools::Theta");
     const double DblDX = PtrA->GetX() - PtrB->GetX();
     const double DblDY = PtrA->GetY() - PtrB->GetY();
     double DblT = 0;
@@ -44,6 +66,9 @@ double TPointTools::Theta(TPoint* PtrA, TPoint* PtrB) {
 }
 
 double TPointTools::Heron(TPoint* PtrA, TPoint* PtrB, TPoint* PtrC) {
+    RequirePoint(PtrA, "Point is null in TPointTools::Heron");
+    RequirePoint(PtrB, "Point is null in TPointTools::Heron");
+    RequirePoint(PtrC, "Point is null in TPointTools::Heron");
     const double DblP = PtrA->Distance(PtrB);
     const double DblQ = PtrA->Distance(PtrC);
     const double DblR = PtrB->Distance(PtrC);
@@ -56,6 +81,7 @@ double TPointTools::Heron(TPoint* PtrA, TPoint* PtrB, TPoint* PtrC) {
 }
 
 double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> VecPoints) {
+    RequirePoints(VecPoints, "Point is null in TPointTools::FindConvexPolygonArea");
     if (VecPoints.empty())
         return 0;
     std::unique_ptr<TPoint> PtrCentroid(FindCentroid(VecPoints));
@@ -66,6 +92,7 @@ double TPointTools::FindConvexPolygonArea(std::vector<TPoint*> VecPoints) {
 }
 
 std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> VecPoints) {
+    RequirePoints(VecPoints, "Point is null in TPointTools::FindConvexHull");
     if (VecPoints.empty())
         return {};
     const std::size_t SizCount = VecPoints.size();
@@ -104,9 +131,5 @@ std::vector<TPoint*> TPointTools::FindConvexHull(std::vector<TPoint*> VecPoints)
     VecCopies.reserve(SizHull + 1);
     for (std::size_t SizI = 0; SizI <= SizHull; ++SizI)
         VecCopies.emplace_back(VecSlots[SizI]->Clone());
-    std::vector<TPoint*> VecHull;
-    VecHull.reserve(VecCopies.size());
-    for (auto& PtrCopy : VecCopies)
-        VecHull.push_back(PtrCopy.release());
-    return VecHull;
+    return TOwnershipTools::ReleaseAll(VecCopies);
 }

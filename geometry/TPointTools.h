@@ -6,7 +6,8 @@
 #include <vector>
 
 /// Plane geometry over points. No operation changes the points or lists it is given; the caller
-/// keeps them.
+/// keeps them. A null point, also one inside a list, fails first with
+/// "Point is null in TPointTools::<operation>".
 class TPointTools {
   public:
     /// A new point with the smaller X and the smaller Y of the two; on equal ordinates the first

@@ -4,11 +4,11 @@
 #include "grid/TGridRowReader.h"
 #include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
-#include "grid/TOutputFile.h"
 #include "model/TAxis.h"
 #include "model/TGridGeometry.h"
 #include "model/TPoint.h"
 #include "util/TException.h"
+#include "util/TOutputFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,8 +65,8 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
     const unsigned long long LngMemory = PhysicalMemory();
     const unsigned long long LngCellLimit =
         std::min<unsigned long long>(LngMemory / sizeof(double), std::vector<double>().max_size());
-    std::vector<double> VecCells;
     try {
+        std::vector<double> VecCells;
         // Reserve no more than the rest of the input can hold: every value but the last takes
         // a character and a separator. A header may claim far more cells than follow.
         unsigned long long LngReserve = (Tokenizer.GetRemainingHint() + 1) / 2;

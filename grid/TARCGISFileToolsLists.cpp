@@ -1,6 +1,7 @@
 #include "grid/TARCGISFileTools.h"
 
 #include "util/TException.h"
+#include "util/TOwnershipTools.h"
 
 #include <memory>
 
@@ -10,11 +11,7 @@ std::vector<TMap*> TARCGISFileTools::LoadFileList(std::vector<std::string> VecFi
     VecLoaded.reserve(VecFileNames.size());
     for (const std::string& StrFileName : VecFileNames)
         VecLoaded.emplace_back(LoadARCGISFile(StrFileName));
-    std::vector<TMap*> VecMaps;
-    VecMaps.reserve(VecLoaded.size());
-    for (auto& PtrMap : VecLoaded)
-        VecMaps.push_back(PtrMap.release());
-    return VecMaps;
+    return TOwnershipTools::ReleaseAll(VecLoaded);
 }
 
 void TARCGISFileTools::WriteFileList(std::vector<TMap*> VecMaps,
@@ -22,6 +19,10 @@ void TARCGISFileTools::WriteFileList(std::vector<TMap*> VecMaps,
     if (VecMaps.size() != VecFileNames.size())
         throw TException(
             "Size of map list and filename list do not match in TARCGISFileTools::WriteFileList");
+    // Every map is checked before the first file is written.
+    for (const TMap* PtrMap : VecMaps)
+        if (PtrMap == nullptr)
+            throw TException("Map is null in TARCGISFileTools::WriteFileList");
     for (std::size_t SizI = 0; SizI < VecMaps.size(); ++SizI)
         WriteARCGISFile(VecMaps[SizI], VecFileNames[SizI]);
 }

@@ -24,7 +24,9 @@ class TGridRowReader {
         const char* PtrEnd = nullptr;
         NextToken(PtrBegin, PtrEnd);
         double DblValue = 0;
-        if (!TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
+        // Short whole numbers, the cells of class and code grids, without a call.
+        if (!ParseShortWhole(PtrBegin, PtrEnd, DblValue) &&
+            !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
             ThrowInvalid();
         return DblValue;
     }

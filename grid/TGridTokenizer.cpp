@@ -1,6 +1,8 @@
 #include "grid/TGridTokenizer.h"
 
 #include "util/TException.h"
+#include "util/TFileDescriptor.h"
+#include "util/TGzipReader.h"
 #include "util/TNumberTools.h"
 
 #include <algorithm>
@@ -27,6 +29,15 @@ class TGetArea : public std::streambuf {
         return (PtrBuffer->*&TGetArea::egptr)() - (PtrBuffer->*&TGetArea::gptr)();
     }
 };
+
+// Reads what the descriptor has, up to LngCount bytes; 0 at its end.
+std::size_t ReadDescriptor(int IntDescriptor, const std::string& StrFileName, char* PtrTarget,
+                           std::size_t LngCount) {
+    const ssize_t LngRead = TFileDescriptor::ReadSome(IntDescriptor, PtrTarget, LngCount);
+    if (LngRead < 0)
+        throw TException("Unable to read file " + StrFileName);
+    return static_cast<std::size_t>(LngRead);
+}
 
 bool CanSeek(std::streambuf* PtrSource) {
     return PtrSource != nullptr &&
@@ -167,15 +178,29 @@ std::size_t TGridTokenizer::ReadSource(char* PtrTarget, std::size_t LngCount) {
             MbrPtrSource->sgetn(PtrTarget, static_cast<std::streamsize>(LngCount));
         return LngRead > 0 ? static_cast<std::size_t>(LngRead) : 0;
     }
-    for (;;) {
-        const ssize_t LngRead = read(MbrIntDescriptor, PtrTarget, LngCount);
-        if (LngRead >= 0) {
-            MbrLngBytesRead += LngRead;
-            return static_cast<std::size_t>(LngRead);
+    if (MbrPtrGzip)
+        return MbrPtrGzip->Read(PtrTarget, LngCount);
+    const bool BlnFirst = MbrLngBytesRead == 0;
+    std::size_t LngRead = ReadDescriptor(MbrIntDescriptor, MbrStrFileName, PtrTarget, LngCount);
+    if (BlnFirst && LngRead > 0) {
+        // The first two bytes tell compressed data; a pipe may hand them out one by one.
+        while (LngRead < 2 && LngCount >= 2) {
+            const std::size_t LngMore = ReadDescriptor(MbrIntDescriptor, MbrStrFileName,
+                                                       PtrTarget + LngRead, LngCount - LngRead);
+            if (LngMore == 0)
+                break;
+            LngRead += LngMore;
         }
-        if (errno != EINTR)
-            throw TException("Unable to read file " + MbrStrFileName);
+        if (TGzipReader::HasMagic(PtrTarget, LngRead)) {
+            MbrPtrGzip =
+                std::make_unique<TGzipReader>(MbrIntDescriptor, MbrStrFileName, PtrTarget, LngRead);
+            // The file's size says nothing of the text still to come.
+            MbrLngFileSize = -1;
+            return MbrPtrGzip->Read(PtrTarget, LngCount);
+        }
     }
+    MbrLngBytesRead += static_cast<long long>(LngRead);
+    return LngRead;
 }
 
 std::size_t TGridTokenizer::ReadBuffered(char* PtrTarget, std::size_t LngCount) {

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+class TGzipReader;
+
 /// Splits grid text into tokens separated by blank, tab, CR, LF, vertical tab or form feed. The
 /// source, a stream buffer or an open file descriptor, is read in large blocks and scanned in
 /// place, so a token costs no allocation. Internal to the grid reader.
@@ -28,8 +30,10 @@ class TGridTokenizer {
     /// that cannot (a pipe, a console) only as far as it has already buffered, and one character
     /// at a time when it has no buffer, so that nothing is waited for beyond the token in hand.
     explicit TGridTokenizer(std::streambuf* PtrSource);
-    /// Reads from the open descriptor IntDescriptor, which stays the caller's. A failed read
-    /// fails with "Unable to read file " followed by StrFileName.
+    /// Reads from the open descriptor IntDescriptor, which stays the caller's. Data that starts
+    /// as gzip data does is read through decompression, every member of it. A failed read, and
+    /// compressed data that is truncated or corrupt, fails with "Unable to read file " followed
+    /// by StrFileName.
     TGridTokenizer(int IntDescriptor, const std::string& StrFileName);
     /// Opens the file StrFileName for reading and reads from it; closes it when destroyed. Fails
     /// with "Unable to open file " followed by StrFileName when it cannot be opened or is a
@@ -62,7 +66,8 @@ class TGridTokenizer {
     /// Bytes that the input probably still holds after the scan position: exact for a regular
     /// file, at least what the stream buffer reports as available otherwise.
     std::size_t GetRemainingHint() const;
-    /// Whether GetRemainingHint is an upper bound (a regular file).
+    /// Whether GetRemainingHint is an upper bound (a regular file, unless compressed: known once
+    /// the first token was taken).
     bool IsRemainingBounded() const { return MbrLngFileSize >= 0; }
     /// Whether the last token ended at the end of the input.
     bool IsAtEnd() const { return MbrBlnSourceEnded && MbrPtrPos == MbrPtrEnd; }
@@ -114,6 +119,8 @@ class TGridTokenizer {
     long long MbrLngBytesRead;
     bool MbrBlnSourceEnded;
     bool MbrBlnOwnsDescriptor = false;
+    // Decompresses a descriptor's data once its first bytes showed it compressed.
+    std::unique_ptr<TGzipReader> MbrPtrGzip;
 };
 
 #endif

@@ -2,6 +2,8 @@
 
 #include "util/TException.h"
 
+#include <new>
+
 namespace {
 double Ordinate(const TPoint* PtrPoint, char ChrAxis) {
     if (PtrPoint == nullptr)
@@ -55,7 +57,15 @@ TAxis::TAxis(double DblResolution) : MbrDblResolution(DblResolution) {}
 TAxis::TAxis(double DblResolution, long LngSize) : MbrDblResolution(DblResolution) {
     if (LngSize < 0)
         throw TException("Size must not be negative in TAxis::TAxis");
-    MbrVecPoints.resize(static_cast<size_t>(LngSize));
+    // Compared before allocating: the list would refuse a size beyond its limit with an error
+    // of its own.
+    if (static_cast<unsigned long>(LngSize) > MbrVecPoints.max_size())
+        throw TException("Axis is too large in TAxis::TAxis");
+    try {
+        MbrVecPoints.resize(static_cast<size_t>(LngSize));
+    } catch (const std::bad_alloc&) {
+        throw TException("Axis is too large in TAxis::TAxis");
+    }
 }
 
 TAxis::~TAxis() = default;
@@ -75,7 +85,11 @@ TPoint* TAxis::GetPoint(long LngIndex) const {
 void TAxis::SetPoint(long LngIndex, TPoint* PtrPoint) {
     if (LngIndex < 0 || LngIndex >= GetSize())
         throw TException("Index is out of range in TAxis::SetPoint");
-    MbrVecPoints[static_cast<size_t>(LngIndex)].reset(PtrPoint);
+    std::unique_ptr<TPoint>& PtrSlot = MbrVecPoints[static_cast<size_t>(LngIndex)];
+    // The slot's own point stays: destroying it first would leave the slot holding freed memory.
+    if (PtrSlot.get() == PtrPoint)
+        return;
+    PtrSlot.reset(PtrPoint);
 }
 
 long TAxis::GetIndex(double DblOrdinate, char ChrAxis) const {

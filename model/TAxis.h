@@ -15,7 +15,8 @@ class TAxis {
     /// An axis without points, to be filled with AddPoint.
     explicit TAxis(double DblResolution);
     /// An axis with LngSize empty slots, to be filled with SetPoint. Fails with
-    /// "Size must not be negative in TAxis::TAxis" for a negative size.
+    /// "Size must not be negative in TAxis::TAxis" for a negative size, and with
+    /// "Axis is too large in TAxis::TAxis" for more slots than can be held.
     TAxis(double DblResolution, long LngSize);
     ~TAxis();
     TAxis(const TAxis&) = delete;
@@ -31,6 +32,7 @@ class TAxis {
     TPoint* GetPoint(long LngIndex) const;
     /// Destroys the point in slot LngIndex and stores PtrPoint, which the axis then owns.
     /// Fails with "Index is out of range in TAxis::SetPoint"; then the caller keeps PtrPoint.
+    /// Storing the point the slot already holds changes nothing.
     void SetPoint(long LngIndex, TPoint* PtrPoint);
 
     /// The index of the pair of consecutive points whose half-open range [lower, upper) holds

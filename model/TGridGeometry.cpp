@@ -1,8 +1,6 @@
 #include "model/TGridGeometry.h"
 
-#include "model/TAxis.h"
-#include "model/TMap.h"
-#include "model/TPoint.h"
+#include "model/TMapExtent.h"
 #include "util/TException.h"
 
 #include <cfloat>
@@ -28,17 +26,8 @@ void TGridGeometry::TEdges::FillBlock(long LngBlock) {
 }
 
 TGridGeometry TGridGeometry::OfMap(const TMap* PtrMap, const char* PtrNoAxes) {
-    const TAxis* PtrX = PtrMap->GetXAxisInterval();
-    const TAxis* PtrY = PtrMap->GetYAxisInterval();
-    if (PtrX == nullptr || PtrY == nullptr)
-        throw TException(PtrNoAxes);
-    const TPoint* PtrWest = PtrX->GetPoint(0);
-    const TPoint* PtrFirst = PtrY->GetPoint(0);
-    const TPoint* PtrLast = PtrY->GetPoint(PtrY->GetSize() - 1);
-    if (PtrWest == nullptr || PtrFirst == nullptr || PtrLast == nullptr)
-        throw TException(PtrNoAxes);
-    const double DblSouth = PtrFirst->GetY() < PtrLast->GetY() ? PtrFirst->GetY() : PtrLast->GetY();
-    return {PtrMap->GetXDim(), PtrMap->GetYDim(), PtrWest->GetX(), DblSouth,
+    const TMapExtent ExtMap = TMapExtent::Of(PtrMap, PtrNoAxes);
+    return {PtrMap->GetXDim(), PtrMap->GetYDim(), ExtMap.DblWest, ExtMap.GetSouth(),
             PtrMap->GetResolution()};
 }
 

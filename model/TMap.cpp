@@ -14,6 +14,19 @@ void Replace(TAxis*& PtrSlot, std::unique_ptr<TAxis> PtrNew) noexcept {
     delete PtrSlot;
     PtrSlot = PtrNew.release();
 }
+
+// The X axis's resolution, once both axes are known to be there.
+double ResolutionOf(const TAxis* PtrXAxis, const TAxis* PtrYAxis) {
+    if (PtrXAxis == nullptr || PtrYAxis == nullptr)
+        throw TException("Axis is null in TMap::TMap");
+    return PtrXAxis->GetResolution();
+}
+
+// Refuses a null point for the operation named in PtrMessage.
+void RequirePoint(const TPoint* PtrPoint, const char* PtrMessage) {
+    if (PtrPoint == nullptr)
+        throw TException(PtrMessage);
+}
 } // namespace
 
 TMap::TMap(double DblResolution)
@@ -25,7 +38,7 @@ TMap::TMap(double DblResolution, long LngXDim, long LngYDim) : TMap(DblResolutio
     Init(DblResolution, LngXDim, LngYDim, -9999);
 }
 
-TMap::TMap(TAxis* PtrXAxis, TAxis* PtrYAxis) : TMap(PtrXAxis->GetResolution()) {
+TMap::TMap(TAxis* PtrXAxis, TAxis* PtrYAxis) : TMap(ResolutionOf(PtrXAxis, PtrYAxis)) {
     // A NaN resolution counts as different.
     if (!(PtrXAxis->GetResolution() == PtrYAxis->GetResolution()))
         throw TException("Axes resolutions do not match in TMap::TMap");
@@ -93,47 +106,44 @@ void TMap::RequireAxes(const char* PtrMessage) const {
 }
 
 void TMap::SetXAxis(TAxis* PtrAxis) {
-    if (PtrAxis->GetSize() != MbrLngXDim)
-        throw TException("Length of new X axis does not match the X dimension of the map");
-    std::unique_ptr<TAxis> PtrEdges(TAxisTools::PointsToIntervals(PtrAxis, 'X'));
-    std::unique_ptr<TAxis> PtrCopy(PtrAxis->Clone());
-    Replace(MbrPtrXAxis, std::move(PtrCopy));
-    Replace(MbrPtrXAxisInterval, std::move(PtrEdges));
-    assert(MbrPtrXAxis->GetSize() == MbrLngXDim);
-    assert(MbrPtrXAxisInterval->GetSize() == MbrLngXDim + 1);
+    SetAxisPair(PtrAxis, 'X', false, "Axis is null in TMap::SetXAxis",
+                "Length of new X axis does not match the X dimension of the map");
 }
 
 void TMap::SetYAxis(TAxis* PtrAxis) {
-    if (PtrAxis->GetSize() != MbrLngYDim)
-        throw TException("Length of new Y axis does not match the Y dimension of the map");
-    std::unique_ptr<TAxis> PtrEdges(TAxisTools::PointsToIntervals(PtrAxis, 'Y'));
-    std::unique_ptr<TAxis> PtrCopy(PtrAxis->Clone());
-    Replace(MbrPtrYAxis, std::move(PtrCopy));
-    Replace(MbrPtrYAxisInterval, std::move(PtrEdges));
-    assert(MbrPtrYAxis->GetSize() == MbrLngYDim);
-    assert(MbrPtrYAxisInterval->GetSize() == MbrLngYDim + 1);
+    SetAxisPair(PtrAxis, 'Y', false, "Axis is null in TMap::SetYAxis",
+                "Length of new Y axis does not match the Y dimension of the map");
 }
 
 void TMap::SetXAxisInterval(TAxis* PtrAxis) {
-    if (PtrAxis->GetSize() != MbrLngXDim + 1)
-        throw TException("Length of new X interval axis does not fit the X dimension of the map");
-    std::unique_ptr<TAxis> PtrCentres(TAxisTools::IntervalsToPoints(PtrAxis, 'X'));
-    std::unique_ptr<TAxis> PtrCopy(PtrAxis->Clone());
-    Replace(MbrPtrXAxisInterval, std::move(PtrCopy));
-    Replace(MbrPtrXAxis, std::move(PtrCentres));
-    assert(MbrPtrXAxis->GetSize() == MbrLngXDim);
-    assert(MbrPtrXAxisInterval->GetSize() == MbrLngXDim + 1);
+    SetAxisPair(PtrAxis, 'X', true, "Axis is null in TMap::SetXAxisInterval",
+                "Length of new X interval axis does not fit the X dimension of the map");
 }
 
 void TMap::SetYAxisInterval(TAxis* PtrAxis) {
-    if (PtrAxis->GetSize() != MbrLngYDim + 1)
-        throw TException("Length of new Y interval axis does not fit the Y dimension of the map");
-    std::unique_ptr<TAxis> PtrCentres(TAxisTools::IntervalsToPoints(PtrAxis, 'Y'));
+    SetAxisPair(PtrAxis, 'Y', true, "Axis is null in TMap::SetYAxisInterval",
+                "Length of new Y interval axis does not fit the Y dimension of the map");
+}
+
+void TMap::SetAxisPair(TAxis* PtrAxis, char ChrAxis, bool BlnInterval, const char* PtrNull,
+                       const char* PtrWrongSize) {
+    if (PtrAxis == nullptr)
+        throw TException(PtrNull);
+    const bool BlnX = ChrAxis == 'X';
+    const long LngDim = BlnX ? MbrLngXDim : MbrLngYDim;
+    // An interval axis holds the edges, one point more than the cells.
+    if (PtrAxis->GetSize() != (BlnInterval ? LngDim + 1 : LngDim))
+        throw TException(PtrWrongSize);
+    std::unique_ptr<TAxis> PtrDerived(BlnInterval
+                                          ? TAxisTools::IntervalsToPoints(PtrAxis, ChrAxis)
+                                          : TAxisTools::PointsToIntervals(PtrAxis, ChrAxis));
     std::unique_ptr<TAxis> PtrCopy(PtrAxis->Clone());
-    Replace(MbrPtrYAxisInterval, std::move(PtrCopy));
-    Replace(MbrPtrYAxis, std::move(PtrCentres));
-    assert(MbrPtrYAxis->GetSize() == MbrLngYDim);
-    assert(MbrPtrYAxisInterval->GetSize() == MbrLngYDim + 1);
+    TAxis*& PtrCentres = BlnX ? MbrPtrXAxis : MbrPtrYAxis;
+    TAxis*& PtrEdges = BlnX ? MbrPtrXAxisInterval : MbrPtrYAxisInterval;
+    Replace(BlnInterval ? PtrEdges : PtrCentres, std::move(PtrCopy));
+    Replace(BlnInterval ? PtrCentres : PtrEdges, std::move(PtrDerived));
+    assert(PtrCentres->GetSize() == LngDim);
+    assert(PtrEdges->GetSize() == LngDim + 1);
 }
 
 long TMap::GetIndex(double DblOrdinate, char ChrAxis) const {
@@ -192,6 +202,7 @@ void TMap::AddRow(const std::vector<double>& VecRow) {
 }
 
 double TMap::GetPointVal(TPoint* PtrPoint) const {
+    RequirePoint(PtrPoint, "Point is null in TMap::GetPointVal");
     const long LngX = GetIndex(PtrPoint->GetX(), 'X');
     const long LngY = GetIndex(PtrPoint->GetY(), 'Y');
     if (LngX < 0 || LngX >= MbrLngXDim)
@@ -202,6 +213,7 @@ double TMap::GetPointVal(TPoint* PtrPoint) const {
 }
 
 TMapPoint* TMap::GetPoint(TPoint* PtrPoint) const {
+    RequirePoint(PtrPoint, "Point is null in TMap::GetPoint (TPoint*)");
     const long LngX = GetIndex(PtrPoint->GetX(), 'X');
     const long LngY = GetIndex(PtrPoint->GetY(), 'Y');
     if (LngX < 0 || LngX >= MbrLngXDim)
@@ -212,6 +224,7 @@ TMapPoint* TMap::GetPoint(TPoint* PtrPoint) const {
 }
 
 void TMap::SetPoint(TPoint* PtrPoint, double DblValue) {
+    RequirePoint(PtrPoint, "Point is null in TMap::SetPoint");
     const long LngX = GetIndex(PtrPoint->GetX(), 'X');
     const long LngY = GetIndex(PtrPoint->GetY(), 'Y');
     // The interval axes hold one point more than the cells, so every index found is a cell; the
@@ -224,7 +237,9 @@ void TMap::SetPoint(TPoint* PtrPoint, double DblValue) {
 std::vector<double> TMap::GetPointValues(const std::vector<TPoint*>& VecPoints) const {
     std::vector<double> VecValues;
     VecValues.reserve(VecPoints.size());
-    for (TPoint* PtrPoint : VecPoints)
+    for (TPoint* PtrPoint : VecPoints) {
+        RequirePoint(PtrPoint, "Point is null in TMap::GetPointValues");
         VecValues.push_back(GetPointVal(PtrPoint));
+    }
     return VecValues;
 }

@@ -17,7 +17,8 @@ class TMap {
     /// LngXDim x LngYDim cells of -9999 and no axes.
     TMap(double DblResolution, long LngXDim, long LngYDim);
     /// A map on copies of the two centre axes, every cell -9999, no-data -9999. The caller keeps
-    /// its axes. Fails with "Axes resolutions do not match in TMap::TMap".
+    /// its axes. Fails with "Axis is null in TMap::TMap", then "Axes resolutions do not match in
+    /// TMap::TMap".
     TMap(TAxis* PtrXAxis, TAxis* PtrYAxis);
     ~TMap();
     TMap(const TMap&) = delete;
@@ -54,14 +55,14 @@ class TMap {
     }
 
     /// Replace the centre axis of a direction (a copy is kept) and derive its interval axis.
-    /// Fail with "Length of new X axis does not match the X dimension of the map" (Y alike), or
-    /// with "Index is out of range in TAxis::GetPoint" for an axis without points; on failure
-    /// the map is unchanged.
+    /// Fail with "Axis is null in TMap::SetXAxis" (SetYAxis alike), then "Length of new X axis does
+    /// not match the X dimension of the map" (Y alike), or with "Index is out of range in
+    /// TAxis::GetPoint" for an axis without points; on failure the map is unchanged.
     void SetXAxis(TAxis* PtrAxis);
     void SetYAxis(TAxis* PtrAxis);
     /// Replace the interval axis of a direction (a copy is kept) and derive its centre axis.
-    /// Fail with "Length of new X interval axis does not fit the X dimension of the map" (Y
-    /// alike); on failure the map is unchanged.
+    /// Fail with "Axis is null in TMap::SetXAxisInterval" (Y alike), then "Length of new X interval
+    /// axis does not fit the X dimension of the map" (Y alike); on failure the map is unchanged.
     void SetXAxisInterval(TAxis* PtrAxis);
     void SetYAxisInterval(TAxis* PtrAxis);
 
@@ -90,17 +91,19 @@ class TMap {
     /// TMap::AddRow".
     void AddRow(const std::vector<double>& VecRow);
 
-    /// The value of the cell that holds PtrPoint. Fails with the GetIndex message, then
+    /// The value of the cell that holds PtrPoint. Fails with "Point is null in
+    /// TMap::GetPointVal", the GetIndex message, then
     /// "LngX is out of range in TMap::GetPointVal" or "LngY is out of range in TMap::GetPointVal".
     double GetPointVal(TPoint* PtrPoint) const;
     /// A new TMapPoint at PtrPoint's own coordinates carrying the value of the cell that holds it;
     /// the caller owns it. Fails like GetPointVal(TPoint*), with the "TMap::GetPoint (TPoint*)"
     /// messages.
     [[nodiscard]] TMapPoint* GetPoint(TPoint* PtrPoint) const;
-    /// Stores DblValue in the cell that holds PtrPoint; a point outside the map fails with the
-    /// GetIndex message and nothing is stored.
+    /// Stores DblValue in the cell that holds PtrPoint; a null point fails with "Point is null in
+    /// TMap::SetPoint", a point outside the map with the GetIndex message; nothing is stored then.
     void SetPoint(TPoint* PtrPoint, double DblValue);
-    /// GetPointVal(TPoint*) of each point, in order; the first failing point ends the call.
+    /// GetPointVal(TPoint*) of each point, in order; the first failing point ends the call, a null
+    /// one with "Point is null in TMap::GetPointValues".
     std::vector<double> GetPointValues(const std::vector<TPoint*>& VecPoints) const;
 
     /// Takes over VecCells (LngXDim x LngYDim values, row after row from north to south) as the
@@ -119,6 +122,11 @@ class TMap {
   private:
     [[noreturn]] static void ThrowOutOfRange(const char* PtrMessage);
     void RequireAxes(const char* PtrMessage) const;
+    // The one axis setter: stores a copy of PtrAxis as the centre axis of direction ChrAxis, or
+    // as its interval axis when BlnInterval, and derives the other axis of that direction. Fails
+    // with PtrNull or PtrWrongSize, or as the derivation does; the map is unchanged then.
+    void SetAxisPair(TAxis* PtrAxis, char ChrAxis, bool BlnInterval, const char* PtrNull,
+                     const char* PtrWrongSize);
     // Destroys every axis present and marks all four absent.
     void ClearAxes() noexcept;
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 /// The static operations over maps. Every map an operation returns is new and owned by the
-/// caller; the maps given are not changed unless an operation says so.
+/// caller; the maps given are not changed unless an operation says so. A null map or point given
+/// to an operation fails first, with "Map is null in TMapTools::<operation>" or "Point is null in
+/// TMapTools::<operation>" (a list is checked once its length has passed its own checks).
 class TMapTools {
   public:
     // ---- Text output --------------------------------------------------------------------------
@@ -185,7 +187,9 @@ class TMapTools {
     /// with "New resolution must be > 0.0 in TMapTools::Downscale" (also for NaN), "Map has no axes
     /// in TMapTools::Downscale", "New dimensions are out of range in TMapTools::Downscale" when a
     /// count is not a number from 0 to 2147483647, "Index is out of range in TAxis::GetPoint" when
-    /// a count is 0, and "Map is too large in TMap::Init".
+    /// a count is 0, "Map is too large in TMap::Init", and "Cell edges are not distinct finite
+    /// numbers in TMapTools::Downscale" when the new cells are too small for their coordinates
+    /// (checked in each direction where PtrMap's own edges are distinct finite numbers).
     [[nodiscard]] static TMap* Downscale(TMap* PtrMap, double DblResolution);
     /// Downscale(PtrMap, DblResolution) filled with PtrMap's no-data value, then sampled on a
     /// lattice of step DblResolution that starts one source cell in from the west edge and, for Y
@@ -206,8 +210,10 @@ class TMapTools {
     /// cell becomes IntFactor x IntFactor cells of its value; its no-data value is -9999. The
     /// caller owns it. Fails with "Subdivision factor must be > 0 in TMapTools::Subdivide", "Map
     /// has no axes in TMapTools::Subdivide", "New dimensions are out of range in
-    /// TMapTools::Subdivide" when a new dimension would exceed 2147483647, and "Map is too large in
-    /// TMap::Init".
+    /// TMapTools::Subdivide" when a new dimension would exceed 2147483647, "Map is too large in
+    /// TMap::Init", and "Cell edges are not distinct finite numbers in TMapTools::Subdivide" when
+    /// the new cells are too small for their coordinates (a resolution that divides to 0), in a
+    /// direction where PtrMap's own edges are distinct finite numbers.
     [[nodiscard]] static TMap* Subdivide(TMap* PtrMap, int IntFactor);
 
     // ---- Blocks and regions -------------------------------------------------------------------
@@ -279,6 +285,11 @@ class TMapTools {
     static void WriteCSVFile(TMap* PtrMap, std::ostream& Out);
 
   private:
+    // Fail with PtrMessage for a null map, a null map in the list, or a null point.
+    static void RequireMap(const TMap* PtrMap, const char* PtrMessage);
+    static void RequireMaps(const std::vector<TMap*>& VecMaps, const char* PtrMessage);
+    static void RequirePoint(const TPoint* PtrPoint, const char* PtrMessage);
+
     // A new map on copies of PtrMap's centre axes: its grid, every cell and the no-data value
     // -9999. Fails with PtrNoAxes when PtrMap has no axes.
     static std::unique_ptr<TMap> NewMapOnAxes(const TMap* PtrMap, const char* PtrNoAxes);

@@ -119,16 +119,22 @@ TMap* CombineOnFinerGrid(TMap* PtrA, TMap* PtrB, const char* PtrNoAxes, TRule Ru
 } // namespace
 
 TMap* TMapTools::Add(TMap* PtrA, TMap* PtrB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Add");
+    RequireMap(PtrB, "Map is null in TMapTools::Add");
     return CombineOnFinerGrid(PtrA, PtrB, "Map has no axes in TMapTools::Add",
                               [](double DblV, double DblU) { return DblV + DblU; });
 }
 
 TMap* TMapTools::Multiply(TMap* PtrA, TMap* PtrB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Multiply");
+    RequireMap(PtrB, "Map is null in TMapTools::Multiply");
     return CombineOnFinerGrid(PtrA, PtrB, "Map has no axes in TMapTools::Multiply",
                               [](double DblV, double DblU) { return DblV * DblU; });
 }
 
 TMap* TMapTools::Divide(TMap* PtrA, TMap* PtrB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Divide");
+    RequireMap(PtrB, "Map is null in TMapTools::Divide");
     if (PtrA->GetResolution() > PtrB->GetResolution())
         throw TException("Divisor must be of equal of coarser resolution than the dividend in "
                          "TMapTools::Divide");
@@ -137,6 +143,8 @@ TMap* TMapTools::Divide(TMap* PtrA, TMap* PtrB) {
 }
 
 TMap* TMapTools::Subtract(TMap* PtrA, TMap* PtrB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Subtract");
+    RequireMap(PtrB, "Map is null in TMapTools::Subtract");
     if (PtrA->GetXDim() != PtrB->GetXDim())
         throw TException("X dimensions do not match in TMapTools::Subtract");
     if (PtrA->GetYDim() != PtrB->GetYDim())
@@ -159,6 +167,7 @@ TMap* TMapTools::Subtract(TMap* PtrA, TMap* PtrB) {
 }
 
 TMap* TMapTools::Multiply(TMap* PtrA, double DblFactor) {
+    RequireMap(PtrA, "Map is null in TMapTools::Multiply");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::Multiply");
     // The test is against the result's own no-data value, -9999, not against A's.
     const double DblNoData = PtrResult->GetNoData();
@@ -169,6 +178,7 @@ TMap* TMapTools::Multiply(TMap* PtrA, double DblFactor) {
 }
 
 TMap* TMapTools::Divide(TMap* PtrA, double DblDivisor) {
+    RequireMap(PtrA, "Map is null in TMapTools::Divide");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::Divide");
     // A's own no-data value is tested and kept, while the result stays labelled -9999.
     const double DblNoData = PtrA->GetNoData();
@@ -179,6 +189,7 @@ TMap* TMapTools::Divide(TMap* PtrA, double DblDivisor) {
 }
 
 TMap* TMapTools::RoundContents(TMap* PtrA) {
+    RequireMap(PtrA, "Map is null in TMapTools::RoundContents");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::RoundContents");
     MapCells(PtrA, PtrResult.get(), RoundValue);
     return PtrResult.release();

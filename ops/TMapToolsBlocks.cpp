@@ -1,5 +1,6 @@
 #include "ops/TMapTools.h"
 
+#include "model/TMapExtent.h"
 #include "util/TException.h"
 
 #include <algorithm>
@@ -7,24 +8,12 @@
 #include <vector>
 
 namespace {
-// The extent of a map by its interval axes; north and south are the larger and smaller Y edge.
-struct TExtent {
-    double DblWest;
-    double DblEast;
-    double DblNorth;
-    double DblSouth;
-};
-
-TExtent ExtentOf(const TMap* PtrMap) {
-    const TAxis* PtrX = PtrMap->GetXAxisInterval();
-    const TAxis* PtrY = PtrMap->GetYAxisInterval();
-    if (PtrX == nullptr || PtrY == nullptr || PtrMap->GetXAxis() == nullptr ||
-        PtrMap->GetYAxis() == nullptr)
-        throw TException("Map has no axes in TMapTools::Insert");
-    const double DblFirstY = PtrY->GetPoint(0)->GetY();
-    const double DblLastY = PtrY->GetPoint(PtrMap->GetYDim())->GetY();
-    return {PtrX->GetPoint(0)->GetX(), PtrX->GetPoint(PtrMap->GetXDim())->GetX(),
-            std::max(DblFirstY, DblLastY), std::min(DblFirstY, DblLastY)};
+// The extent of a map that also has the centre axes the insertion reads.
+TMapExtent ExtentOf(const TMap* PtrMap) {
+    const char* PtrNoAxes = "Map has no axes in TMapTools::Insert";
+    if (PtrMap->GetXAxis() == nullptr || PtrMap->GetYAxis() == nullptr)
+        throw TException(PtrNoAxes);
+    return TMapExtent::Of(PtrMap, PtrNoAxes);
 }
 
 // LngA + LngB, held at the limits of long instead of overflowing.
@@ -60,12 +49,14 @@ long WidenHigh(long LngHigh, long LngBuffer, long LngDim) {
 } // namespace
 
 void TMapTools::Insert(TMap* PtrDest, TMap* PtrInsert) {
-    const TExtent ExtDest = ExtentOf(PtrDest);
-    const TExtent ExtInsert = ExtentOf(PtrInsert);
-    if (ExtInsert.DblWest < ExtDest.DblWest || ExtInsert.DblNorth > ExtDest.DblNorth)
+    RequireMap(PtrDest, "Map is null in TMapTools::Insert");
+    RequireMap(PtrInsert, "Map is null in TMapTools::Insert");
+    const TMapExtent ExtDest = ExtentOf(PtrDest);
+    const TMapExtent ExtInsert = ExtentOf(PtrInsert);
+    if (ExtInsert.DblWest < ExtDest.DblWest || ExtInsert.GetNorth() > ExtDest.GetNorth())
         throw TException(
             "Insert map's NW corner is outside of the destination map in TMapTools::Insert");
-    if (ExtInsert.DblEast > ExtDest.DblEast || ExtInsert.DblSouth < ExtDest.DblSouth)
+    if (ExtInsert.DblEast > ExtDest.DblEast || ExtInsert.GetSouth() < ExtDest.GetSouth())
         throw TException(
             "Insert map's SE corner is outside of the destination map in TMapTools::Insert");
 
@@ -98,6 +89,7 @@ void TMapTools::Insert(TMap* PtrDest, TMap* PtrInsert) {
 
 void TMapTools::FillBlock(TMap* PtrMap, double DblValue, long LngNorth, long LngSouth, long LngWest,
                           long LngEast) {
+    RequireMap(PtrMap, "Map is null in TMapTools::FillBlock");
     if (LngNorth > LngSouth)
         throw TException("Northern edge must be less than southern edge in TMapTools::FillBlock");
     if (LngWest > LngEast)
@@ -118,6 +110,7 @@ void TMapTools::FillBlock(TMap* PtrMap, double DblValue, long LngNorth, long Lng
 
 void TMapTools::FindPatchExtent(TMap* PtrMap, double DblValue, long& LngNorth, long& LngSouth,
                                 long& LngWest, long& LngEast) {
+    RequireMap(PtrMap, "Map is null in TMapTools::FindPatchExtent");
     const long LngXDim = PtrMap->GetXDim();
     const long LngYDim = PtrMap->GetYDim();
     long LngTop = LngYDim - 1;
@@ -148,6 +141,7 @@ void TMapTools::FindPatchExtent(TMap* PtrMap, double DblValue, long& LngNorth, l
 
 void TMapTools::BufferIndices(TMap* PtrMap, long LngBuffer, long& LngNorth, long& LngSouth,
                               long& LngWest, long& LngEast) {
+    RequireMap(PtrMap, "Map is null in TMapTools::BufferIndices");
     LngWest = WidenLow(LngWest, LngBuffer);
     LngEast = WidenHigh(LngEast, LngBuffer, PtrMap->GetXDim());
     LngNorth = WidenLow(LngNorth, LngBuffer);

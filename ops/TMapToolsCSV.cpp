@@ -5,6 +5,7 @@
 #include <memory>
 
 void TMapTools::WriteCSVFile(TMap* PtrMap, std::ostream& Out) {
+    RequireMap(PtrMap, "Map is null in TMapTools::WriteCSVFile");
     const double DblCellSize = PtrMap->GetResolution();
     // Two coordinates, a value, two commas and the end of line.
     char BufLine[3 * TNumberTools::MaxFormattedLength + 3];

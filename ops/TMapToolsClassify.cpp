@@ -1,6 +1,7 @@
 #include "ops/TMapTools.h"
 
 #include "util/TException.h"
+#include "util/TOwnershipTools.h"
 
 #include <cmath>
 #include <memory>
@@ -9,6 +10,7 @@
 namespace {} // namespace
 
 TMap* TMapTools::Threshold(TMap* PtrA, double DblThreshold) {
+    RequireMap(PtrA, "Map is null in TMapTools::Threshold");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::Threshold");
     // A NaN is not at or above any threshold and gives 0.
     MapCells(PtrA, PtrResult.get(),
@@ -21,14 +23,11 @@ std::vector<TMap*> TMapTools::Threshold(std::vector<TMap*> VecMaps, double DblTh
     VecResults.reserve(VecMaps.size());
     for (TMap* PtrMap : VecMaps)
         VecResults.emplace_back(Threshold(PtrMap, DblThreshold));
-    std::vector<TMap*> VecOwned;
-    VecOwned.reserve(VecResults.size());
-    for (auto& PtrResult : VecResults)
-        VecOwned.push_back(PtrResult.release());
-    return VecOwned;
+    return TOwnershipTools::ReleaseAll(VecResults);
 }
 
 TMap* TMapTools::ThresholdReplace(TMap* PtrA, double DblThreshold, double DblReplacement) {
+    RequireMap(PtrA, "Map is null in TMapTools::ThresholdReplace");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::ThresholdReplace");
     MapCells(PtrA, PtrResult.get(), [DblThreshold, DblReplacement](double DblValue) {
         return DblValue < DblThreshold || std::isnan(DblValue) ? DblValue : DblReplacement;
@@ -37,6 +36,7 @@ TMap* TMapTools::ThresholdReplace(TMap* PtrA, double DblThreshold, double DblRep
 }
 
 TMap* TMapTools::ReplaceValue(TMap* PtrA, std::map<double, double> MapTable, double DblDefault) {
+    RequireMap(PtrA, "Map is null in TMapTools::ReplaceValue");
     auto PtrResult = NewMapOnAxes(PtrA, "Map has no axes in TMapTools::ReplaceValue");
     MapCells(PtrA, PtrResult.get(), [&MapTable, DblDefault](double DblValue) {
         // A NaN compares false with every key, so the table's own search would take it for the
@@ -53,6 +53,7 @@ TMap* TMapTools::ReplaceValue(TMap* PtrA, std::map<double, double> MapTable, dou
 }
 
 std::map<double, long> TMapTools::CountValues(TMap* PtrA) {
+    RequireMap(PtrA, "Map is null in TMapTools::CountValues");
     std::map<double, long> MapCensus;
     // 0 and -0 share one key, which takes the sign of the zero met first column by column; the
     // cells are read row by row, so that zero is tracked here: the one of the least column, then
@@ -85,6 +86,7 @@ std::map<double, long> TMapTools::CountValues(TMap* PtrA) {
 }
 
 long TMapTools::CountValues(TMap* PtrA, double DblValue) {
+    RequireMap(PtrA, "Map is null in TMapTools::CountValues");
     long LngCount = 0;
     const long LngXDim = PtrA->GetXDim();
     for (long LngY = 0; LngY < PtrA->GetYDim(); ++LngY) {

@@ -1,6 +1,7 @@
 #include "ops/TMapTools.h"
 
 #include "util/TException.h"
+#include "util/TOwnershipTools.h"
 #include "util/TVectorTools.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ std::vector<TMap*> TMapTools::ValueGradients(std::vector<TMap*> VecMaps, int Int
     const long LngMaps = static_cast<long>(VecMaps.size());
     if (LngMaps < IntWindow)
         throw TException("Window size must be < number of maps in TMapTools::ValueGradients");
+    RequireMaps(VecMaps, "Map is null in TMapTools::ValueGradients");
     TMap* PtrFirst = VecMaps[0];
     const long LngXDim = PtrFirst->GetXDim();
     const long LngYDim = PtrFirst->GetYDim();
@@ -68,11 +70,7 @@ std::vector<TMap*> TMapTools::ValueGradients(std::vector<TMap*> VecMaps, int Int
         VecSlopes.push_back(std::move(PtrSlopes));
     }
 
-    std::vector<TMap*> VecResult;
-    VecResult.reserve(VecSlopes.size());
-    for (auto& PtrSlopes : VecSlopes)
-        VecResult.push_back(PtrSlopes.release());
-    return VecResult;
+    return TOwnershipTools::ReleaseAll(VecSlopes);
 }
 
 std::vector<double> TMapTools::GetValuesVector(std::vector<TMap*> VecMaps, long LngX, long LngY,
@@ -86,12 +84,16 @@ std::vector<double> TMapTools::GetValuesVector(std::vector<TMap*> VecMaps, long 
         throw TException("Stat map number must be less than end map number");
     std::vector<double> VecValues;
     VecValues.reserve(static_cast<size_t>(IntEnd - IntStart) + 1);
-    for (int IntM = IntStart; IntM <= IntEnd; ++IntM)
-        VecValues.push_back(VecMaps[static_cast<size_t>(IntM)]->GetPointVal(LngX, LngY));
+    for (int IntM = IntStart; IntM <= IntEnd; ++IntM) {
+        const TMap* PtrMap = VecMaps[static_cast<size_t>(IntM)];
+        RequireMap(PtrMap, "Map is null in TMapTools::GetValuesVector");
+        VecValues.push_back(PtrMap->GetPointVal(LngX, LngY));
+    }
     return VecValues;
 }
 
 double TMapTools::FindNonzeroNeighbourVal(TMap* PtrMap, long LngX, long LngY) {
+    RequireMap(PtrMap, "Map is null in TMapTools::FindNonzeroNeighbourVal");
     if (LngX < 0 || LngX >= PtrMap->GetXDim())
         throw TException("X-ordinate is out of range in TMapTools::FindNonzeroNeighbourVal");
     if (LngY < 0 || LngY >= PtrMap->GetYDim())

@@ -1,6 +1,7 @@
 #include "ops/TMapTools.h"
 
 #include "model/TGridGeometry.h"
+#include "model/TMapExtent.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 
@@ -11,14 +12,9 @@
 namespace {
 // The bounds of a map by its interval axes.
 TOverlap::TGrid GridOf(const TMap* PtrMap, const char* PtrMessage) {
-    const TAxis* PtrX = PtrMap->GetXAxisInterval();
-    const TAxis* PtrY = PtrMap->GetYAxisInterval();
-    if (PtrX == nullptr || PtrY == nullptr)
-        throw TException(PtrMessage);
-    return {
-        TOverlap::BoundsOf(PtrX->GetPoint(0)->GetX(), PtrX->GetPoint(PtrX->GetSize() - 1)->GetX(),
-                           PtrY->GetPoint(0)->GetY(), PtrY->GetPoint(PtrY->GetSize() - 1)->GetY()),
-        PtrMap->GetResolution(), PtrMap->GetXDim(), PtrMap->GetYDim()};
+    const TMapExtent ExtMap = TMapExtent::Of(PtrMap, PtrMessage);
+    return {TOverlap::BoundsOf(ExtMap.DblWest, ExtMap.DblEast, ExtMap.DblFirstY, ExtMap.DblLastY),
+            PtrMap->GetResolution(), PtrMap->GetXDim(), PtrMap->GetYDim()};
 }
 
 // A new map of the cells LngX0 to LngX1 and LngY0 to LngY1 of PtrMap, on the segments of its
@@ -43,6 +39,9 @@ TMap* ExtractCells(TMap* PtrMap, const TGridGeometry::TCells& Cells) {
 } // namespace
 
 TMap* TMapTools::Extract(TMap* PtrMap, TPoint* PtrFirst, TPoint* PtrSecond) {
+    RequireMap(PtrMap, "Map is null in TMapTools::Extract");
+    RequirePoint(PtrFirst, "Point is null in TMapTools::Extract");
+    RequirePoint(PtrSecond, "Point is null in TMapTools::Extract");
     const long LngXA = PtrMap->GetIndex(PtrFirst->GetX(), 'X');
     const long LngYA = PtrMap->GetIndex(PtrFirst->GetY(), 'Y');
     const long LngXB = PtrMap->GetIndex(PtrSecond->GetX(), 'X');
@@ -56,6 +55,8 @@ TMap* TMapTools::Extract(TMap* PtrMap, TPoint* PtrFirst, TPoint* PtrSecond) {
 }
 
 void TMapTools::Intersection(TMap* PtrA, TMap* PtrB, TMap*& PtrOutA, TMap*& PtrOutB) {
+    RequireMap(PtrA, "Map is null in TMapTools::Intersection");
+    RequireMap(PtrB, "Map is null in TMapTools::Intersection");
     const char* PtrNoAxes = "Map has no axes in TMapTools::Intersection";
     std::unique_ptr<TMap> PtrClipA;
     std::unique_ptr<TMap> PtrClipB;
@@ -83,6 +84,8 @@ void TMapTools::Intersection(TMap* PtrA, TMap* PtrB, TMap*& PtrOutA, TMap*& PtrO
 }
 
 TMap* TMapTools::Mask(TMap* PtrA, TMap* PtrB, double DblFlag, double DblExclude) {
+    RequireMap(PtrA, "Map is null in TMapTools::Mask");
+    RequireMap(PtrB, "Map is null in TMapTools::Mask");
     if (PtrA->GetXDim() != PtrB->GetXDim())
         throw TException("X dimensions do not match in TMapTools::Mask");
     if (PtrA->GetYDim() != PtrB->GetYDim())

@@ -1,5 +1,6 @@
 #include "ops/TMapTools.h"
 
+#include "model/TMapExtent.h"
 #include "util/TException.h"
 
 #include <algorithm>
@@ -12,20 +13,40 @@ namespace {
 constexpr double DblMaxDimension = 2147483647.0;
 constexpr long LngMaxDimension = 2147483647L;
 
-// The edges a resampled grid starts from: the west edge, the first and the last Y edge.
-struct TOrigin {
-    double DblWest;
-    double DblFirstY;
-    double DblLastY;
-};
+// Whether the ordinates of an interval axis are finite and run strictly one way.
+bool EdgesAreDistinct(const TAxis* PtrEdges, char ChrAxis) {
+    const auto OrdinateAt = [PtrEdges, ChrAxis](long LngIndex) {
+        const TPoint* PtrPoint = PtrEdges->GetPoint(LngIndex);
+        return ChrAxis == 'X' ? PtrPoint->GetX() : PtrPoint->GetY();
+    };
+    double DblPrevious = OrdinateAt(0);
+    if (!std::isfinite(DblPrevious))
+        return false;
+    bool BlnRising = true;
+    for (long LngI = 1; LngI < PtrEdges->GetSize(); ++LngI) {
+        const double DblEdge = OrdinateAt(LngI);
+        if (LngI == 1)
+            BlnRising = DblEdge > DblPrevious;
+        const bool BlnOnward = BlnRising ? DblEdge > DblPrevious : DblEdge < DblPrevious;
+        if (!std::isfinite(DblEdge) || !BlnOnward)
+            return false;
+        DblPrevious = DblEdge;
+    }
+    return true;
+}
 
-TOrigin OriginOf(const TMap* PtrMap, const char* PtrNoAxes) {
-    const TAxis* PtrX = PtrMap->GetXAxisInterval();
-    const TAxis* PtrY = PtrMap->GetYAxisInterval();
-    if (PtrX == nullptr || PtrY == nullptr)
-        throw TException(PtrNoAxes);
-    return {PtrX->GetPoint(0)->GetX(), PtrY->GetPoint(0)->GetY(),
-            PtrY->GetPoint(PtrMap->GetYDim())->GetY()};
+// Refuses a resampled map whose new cells are too small for their coordinates, or whose edges
+// overflowed, in a direction where the source's edges were sound: the new edges are added up
+// cell by cell, and such a map would have cells of no width. Edges the source already had wrong
+// are left to the operations that meet them.
+void RequireDistinctEdges(const TMap* PtrSource, const TMap* PtrResult, const char* PtrMessage) {
+    for (const char ChrAxis : {'X', 'Y'}) {
+        const bool BlnX = ChrAxis == 'X';
+        const TAxis* PtrOld = BlnX ? PtrSource->GetXAxisInterval() : PtrSource->GetYAxisInterval();
+        const TAxis* PtrNew = BlnX ? PtrResult->GetXAxisInterval() : PtrResult->GetYAxisInterval();
+        if (EdgesAreDistinct(PtrOld, ChrAxis) && !EdgesAreDistinct(PtrNew, ChrAxis))
+            throw TException(PtrMessage);
+    }
 }
 
 // A count of new cells from the truncated quotient, or a failure when it is no count of a map.
@@ -65,16 +86,22 @@ double TMapTools::BilinearInterpolate(double DblVA, double DblVB, double DblVC, 
 
 void TMapTools::BilinearInterpolate(TMapPoint* PtrA, TMapPoint* PtrB, TMapPoint* PtrC,
                                     TMapPoint* PtrD, TMapPoint* PtrTarget) {
+    RequirePoint(PtrA, "Point is null in TMapTools::BilinearInterpolate");
+    RequirePoint(PtrB, "Point is null in TMapTools::BilinearInterpolate");
+    RequirePoint(PtrC, "Point is null in TMapTools::BilinearInterpolate");
+    RequirePoint(PtrD, "Point is null in TMapTools::BilinearInterpolate");
+    RequirePoint(PtrTarget, "Point is null in TMapTools::BilinearInterpolate");
     PtrTarget->SetValue(BilinearInterpolate(
         PtrA->GetValue(), PtrB->GetValue(), PtrC->GetValue(), PtrD->GetValue(), PtrTarget->GetX(),
         PtrA->GetX(), PtrB->GetX(), PtrTarget->GetY(), PtrA->GetY(), PtrC->GetY()));
 }
 
 TMap* TMapTools::Downscale(TMap* PtrMap, double DblResolution) {
+    RequireMap(PtrMap, "Map is null in TMapTools::Downscale");
     // Written so that NaN fails too.
     if (!(DblResolution > 0.0))
         throw TException("New resolution must be > 0.0 in TMapTools::Downscale");
-    const TOrigin OrgMap = OriginOf(PtrMap, "Map has no axes in TMapTools::Downscale");
+    const TMapExtent OrgMap = TMapExtent::Of(PtrMap, "Map has no axes in TMapTools::Downscale");
     const double DblSource = PtrMap->GetResolution();
     // The product and the quotient are each rounded to double: 0.3 x 10 / 0.1 gives 30.
     const long LngXDim =
@@ -106,10 +133,13 @@ TMap* TMapTools::Downscale(TMap* PtrMap, double DblResolution) {
 
     PtrResult->SetXAxis(&AxsX);
     PtrResult->SetYAxis(&AxsY);
+    RequireDistinctEdges(PtrMap, PtrResult.get(),
+                         "Cell edges are not distinct finite numbers in TMapTools::Downscale");
     return PtrResult.release();
 }
 
 TMap* TMapTools::BilinearInterpolate(TMap* PtrMap, double DblResolution) {
+    RequireMap(PtrMap, "Map is null in TMapTools::BilinearInterpolate");
     if (DblResolution <= 0.0)
         throw TException("New resolution cannot be <= 0.0 in TMapTools::BilinearInterpolate");
     if (PtrMap->GetXAxisInterval() == nullptr || PtrMap->GetYAxisInterval() == nullptr)
@@ -118,12 +148,12 @@ TMap* TMapTools::BilinearInterpolate(TMap* PtrMap, double DblResolution) {
     PtrResult->InitValues(PtrMap->GetNoData());
 
     const double DblSource = PtrMap->GetResolution();
-    const TAxis* PtrEdgesX = PtrResult->GetXAxisInterval();
-    const TAxis* PtrEdgesY = PtrResult->GetYAxisInterval();
-    const double DblX1 = PtrEdgesX->GetPoint(0)->GetX();
-    const double DblX2 = PtrEdgesX->GetPoint(PtrResult->GetXDim())->GetX();
-    const double DblY1 = PtrEdgesY->GetPoint(0)->GetY();
-    const double DblY2 = PtrEdgesY->GetPoint(PtrResult->GetYDim())->GetY();
+    const TMapExtent ExtResult =
+        TMapExtent::Of(PtrResult.get(), "Map has no axes in TMapTools::BilinearInterpolate");
+    const double DblX1 = ExtResult.DblWest;
+    const double DblX2 = ExtResult.DblEast;
+    const double DblY1 = ExtResult.DblFirstY;
+    const double DblY2 = ExtResult.DblLastY;
 
     // The lattice of samples: one source cell in from the west edge and, when the result's rows
     // run north to south, one source cell and one new cell in from the north edge.
@@ -229,9 +259,10 @@ TMap* TMapTools::BilinearInterpolate(TMap* PtrMap, double DblResolution) {
 }
 
 TMap* TMapTools::Subdivide(TMap* PtrMap, int IntFactor) {
+    RequireMap(PtrMap, "Map is null in TMapTools::Subdivide");
     if (IntFactor <= 0)
         throw TException("Subdivision factor must be > 0 in TMapTools::Subdivide");
-    const TOrigin OrgMap = OriginOf(PtrMap, "Map has no axes in TMapTools::Subdivide");
+    const TMapExtent OrgMap = TMapExtent::Of(PtrMap, "Map has no axes in TMapTools::Subdivide");
     const long LngFactor = IntFactor;
     const long LngSourceXDim = PtrMap->GetXDim();
     const long LngSourceYDim = PtrMap->GetYDim();
@@ -268,5 +299,7 @@ TMap* TMapTools::Subdivide(TMap* PtrMap, int IntFactor) {
 
     PtrResult->SetXAxisInterval(&AxsX);
     PtrResult->SetYAxisInterval(&AxsY);
+    RequireDistinctEdges(PtrMap, PtrResult.get(),
+                         "Cell edges are not distinct finite numbers in TMapTools::Subdivide");
     return PtrResult.release();
 }

@@ -52,9 +52,12 @@ void Release(TOwnedTable& MapOwned) {
 
 std::map<double, double> TMapTools::FetchMapValues(TMap* PtrMap,
                                                    std::map<double, TMapPoint*> MapPoints) {
+    RequireMap(PtrMap, "Map is null in TMapTools::FetchMapValues");
     std::map<double, double> MapValues;
-    for (const auto& [DblKey, PtrPoint] : MapPoints)
+    for (const auto& [DblKey, PtrPoint] : MapPoints) {
+        RequirePoint(PtrPoint, "Point is null in TMapTools::FetchMapValues");
         MapValues.emplace_hint(MapValues.end(), DblKey, PtrMap->GetPointVal(PtrPoint));
+    }
     return MapValues;
 }
 
@@ -72,6 +75,7 @@ TMapTools::FetchMapValues(std::vector<TMap*> VecMaps,
 
 std::map<double, TMapPoint*> TMapTools::GetFirstValues(TMap* PtrMap,
                                                        std::vector<double> VecExclude) {
+    RequireMap(PtrMap, "Map is null in TMapTools::GetFirstValues");
     TOwnedTable MapOwned = CollectFirstValues(PtrMap, VecExclude);
     std::map<double, TMapPoint*> MapTable = Borrow(MapOwned);
     Release(MapOwned);
@@ -80,6 +84,7 @@ std::map<double, TMapPoint*> TMapTools::GetFirstValues(TMap* PtrMap,
 
 std::vector<std::map<double, TMapPoint*>>
 TMapTools::GetFirstValues(std::vector<TMap*> VecMaps, std::vector<double> VecExclude) {
+    RequireMaps(VecMaps, "Map is null in TMapTools::GetFirstValues");
     // Every table keeps its points until all of them are built, so a later failure frees them.
     std::vector<TOwnedTable> VecOwned;
     VecOwned.reserve(VecMaps.size());
@@ -96,6 +101,8 @@ TMapTools::GetFirstValues(std::vector<TMap*> VecMaps, std::vector<double> VecExc
 
 std::map<double, std::vector<double>> TMapTools::GetValuesOverlay(TMap* PtrValues, TMap* PtrZones,
                                                                   std::vector<double> VecExclude) {
+    RequireMap(PtrValues, "Map is null in TMapTools::GetValuesOverlay");
+    RequireMap(PtrZones, "Map is null in TMapTools::GetValuesOverlay");
     if (PtrValues->GetXDim() != PtrZones->GetXDim())
         throw TException("Map X-dimensions do not match");
     if (PtrValues->GetYDim() != PtrZones->GetYDim())

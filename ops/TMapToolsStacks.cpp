@@ -1,6 +1,7 @@
 #include "ops/TMapTools.h"
 
 #include "util/TException.h"
+#include "util/TOwnershipTools.h"
 
 #include <memory>
 
@@ -24,6 +25,7 @@ TMap* TMapTools::Sum(std::vector<TMap*> VecMaps) {
     // Two maps are enough, whatever the words of the message say.
     if (VecMaps.size() < 2)
         throw TException("Must have more than 2 maps to sum in TMapTools::Sum");
+    RequireMaps(VecMaps, "Map is null in TMapTools::Sum");
     RequireEqualDimensions(VecMaps, "X-dimension of maps are inconsistent in TMapTools::Sum",
                            "Y-dimension of maps are inconsistent in TMapTools::Sum");
     auto PtrResult = NewMapOnAxes(VecMaps.front(), "Map has no axes in TMapTools::Sum");
@@ -58,6 +60,7 @@ TMap* TMapTools::Sum(std::vector<TMap*> VecMaps) {
 TMap* TMapTools::DataCounts(std::vector<TMap*> VecMaps) {
     if (VecMaps.empty())
         throw TException("Map list is empty in TMapTools::DataCounts");
+    RequireMaps(VecMaps, "Map is null in TMapTools::DataCounts");
     RequireEqualDimensions(VecMaps, "X-dimension of maps are inconsistent in TMapTools::DataCounts",
                            "Y-dimension of maps are inconsistent in TMapTools::DataCounts");
     auto PtrResult = NewMapOnAxes(VecMaps.front(), "Map has no axes in TMapTools::DataCounts");
@@ -94,9 +97,5 @@ std::vector<TMap*> TMapTools::MovingAverage(std::vector<TMap*> VecMaps, int IntW
         const auto ItStart = VecMaps.begin() + LngStart;
         VecResults.emplace_back(Average(std::vector<TMap*>(ItStart, ItStart + LngWindow)));
     }
-    std::vector<TMap*> VecOwned;
-    VecOwned.reserve(VecResults.size());
-    for (auto& PtrResult : VecResults)
-        VecOwned.push_back(PtrResult.release());
-    return VecOwned;
+    return TOwnershipTools::ReleaseAll(VecResults);
 }

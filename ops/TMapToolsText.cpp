@@ -5,6 +5,7 @@
 #include <cstddef>
 
 void TMapTools::WriteFlatFile(TMap* PtrMap, std::ostream& Out, char ChrSeparator) {
+    RequireMap(PtrMap, "Map is null in TMapTools::WriteFlatFile");
     const long LngXDim = PtrMap->GetXDim();
     const long LngYDim = PtrMap->GetYDim();
     if (LngYDim < 1)

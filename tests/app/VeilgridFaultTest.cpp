@@ -140,8 +140,8 @@ TEST_F(VeilgridFault, LyingHeaderThroughAPipe) {
 
 TEST_F(VeilgridFault, FullDiskLeavesNoTemporaryFileAndTheOldOutputUnchanged) {
     WriteFile(Path("large.asc"), LargeGrid());
+    // The limit as a shell's ulimit sets it; the signal keeps the action the test runner gave it.
     const auto FncFullDisk = [] {
-        signal(SIGXFSZ, SIG_IGN);
         const struct rlimit Limit { 4096, 4096 };
         setrlimit(RLIMIT_FSIZE, &Limit);
     };
@@ -172,27 +172,46 @@ TEST_F(VeilgridFault, FullDiskLeavesNoTemporaryFileAndTheOldOutputUnchanged) {
 
 TEST_F(VeilgridFault, FolderWithoutWritePermission) {
     // The superuser may write anywhere: the command then runs as the user nobody, who may read
-    // the inputs but not write into the locked folder.
+    // the inputs but not write into the locked folder. The build tree may lie where nobody cannot
+    // enter (a checkout in a home folder of mode 0700), so nobody runs a copy of the command
+    // placed in the work folder.
     const bool BlnRoot = geteuid() == 0;
     ASSERT_EQ(chmod(MbrPthDir.c_str(), 0755), 0);
     WriteFile(Path("small.asc"), StrSmall);
+    const std::string StrCopy = Path("bin/veilgrid");
+    if (BlnRoot) {
+        fs::create_directory(Path("bin"));
+        ASSERT_EQ(chmod(Path("bin").c_str(), 0755), 0);
+        fs::copy_file(VEILGRID_EXE, StrCopy);
+        ASSERT_EQ(chmod(StrCopy.c_str(), 0755), 0);
+    }
     fs::create_directory(Path("locked"));
     const std::string StrExisting = Path("locked/old.asc");
     WriteFile(StrExisting, "old\n");
     ASSERT_EQ(chmod(StrExisting.c_str(), 0666), 0);
     ASSERT_EQ(chmod(Path("locked").c_str(), 0555), 0);
-    const auto FncAsUser = [BlnRoot] {
-        if (BlnRoot && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(126);
-    };
     // A new file cannot be made there; an existing file, though writable itself, cannot be
     // replaced safely, and is not written in place either.
     for (const std::string& StrOut : {Path("locked/new.asc"), StrExisting}) {
         SCOPED_TRACE(StrOut);
-        const TRun Run =
-            RunCommand({Path("small.asc"), "1", "0", Path("small.asc"), StrOut}, FncAsUser);
-        if (Run.IntStatus == 126)
-            GTEST_SKIP() << "cannot run the command as the user nobody";
+        const std::vector<std::string> VecOperands = {Path("small.asc"), "1", "0",
+                                                      Path("small.asc"), StrOut};
+        // As nobody the child runs the copy itself, with the arguments prepared before the fork.
+        std::vector<char*> VecArgs{const_cast<char*>(StrCopy.c_str())};
+        for (const std::string& StrOperand : VecOperands)
+            VecArgs.push_back(const_cast<char*>(StrOperand.c_str()));
+        VecArgs.push_back(nullptr);
+        const auto FncAsNobody = [&VecArgs] {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(126);
+            execv(VecArgs[0], VecArgs.data());
+            _exit(127);
+        };
+        const TRun Run = BlnRoot ? RunCommand(VecOperands, FncAsNobody) : RunCommand(VecOperands);
+        if (BlnRoot && Run.IntStatus == 126)
+            GTEST_SKIP() << "cannot become the user nobody";
+        if (BlnRoot && Run.IntStatus == 127)
+            GTEST_SKIP() << "the user nobody cannot run " << StrCopy;
         EXPECT_EQ(Run.StrOutput, "Unable to open file " + StrOut + "\n");
         EXPECT_EQ(Run.IntStatus, 1);
     }

@@ -189,22 +189,21 @@ TEST_F(VeilgridOptions, ProjectionFileTravelsWithTheGrid) {
     const TRun Device = RunCommand({Path("mask.asc"), "1", "0", Path("source.asc"), "/dev/null"});
     EXPECT_EQ(Device.IntStatus, 0);
     EXPECT_EQ(Device.StrOutput, "");
-    // A failure of the copy is reported; the grid written stays, and so does every .prj.
+    // A failure of the copy is reported and leaves no output: neither the grid nor a .prj.
     fs::create_directory(Path("d.prj"));
     const TRun Unwritable = Run("d.asc");
     EXPECT_EQ(Unwritable.IntStatus, 1);
     EXPECT_EQ(Unwritable.StrOutput, "Unable to open file " + Path("d.prj") + "\n");
-    EXPECT_EQ(ReadFile(Path("d.asc")), MbrStrPlain);
+    EXPECT_FALSE(fs::exists(Path("d.asc")));
     fs::remove(Path("mask.prj"));
     fs::create_directory(Path("mask.prj"));
     const TRun Unreadable = Run("e.asc");
     EXPECT_EQ(Unreadable.IntStatus, 1);
     EXPECT_EQ(Unreadable.StrOutput, "Unable to open file " + Path("mask.prj") + "\n");
-    EXPECT_EQ(ReadFile(Path("e.asc")), MbrStrPlain);
-    EXPECT_EQ(Files(),
-              (std::vector<std::string>{"a.asc", "b.asc", "b.prj", "c", "c.prj", "d.asc", "d.prj",
-                                        "e.asc", "mask.asc", "mask.prj", "other.asc", "plain.asc",
-                                        "source.asc", "source.prj"}));
+    EXPECT_FALSE(fs::exists(Path("e.asc")));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.asc", "b.asc", "b.prj", "c", "c.prj", "d.prj",
+                                                 "mask.asc", "mask.prj", "other.asc", "plain.asc",
+                                                 "source.asc", "source.prj"}));
 }
 
 } // namespace

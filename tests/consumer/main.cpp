@@ -1,6 +1,6 @@
 // Reads a grid of another tool's form from standard input and writes it in the strict form.
-#include "grid/TARCGISFileTools.h"
-#include "model/TMap.h"
+#include <veilgrid/grid/TARCGISFileTools.h>
+#include <veilgrid/model/TMap.h>
 
 #include <iostream>
 #include <memory>

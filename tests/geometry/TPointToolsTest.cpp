@@ -3,6 +3,7 @@
 #include "geometry/TPointTools.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -180,4 +181,41 @@ TEST(TPointToolsTest, FindConvexHullReturnsIndependentCopiesOfTheirOwnType) {
     PtrFirst->SetValue(1);
     EXPECT_EQ(VecOwned[0]->GetX(), 0.0);
     EXPECT_EQ(static_cast<TMapPoint*>(VecOwned[0].get())->GetValue(), 7.0);
+}
+
+// Every operation meets a null point, alone or in a list, with its own message; the other
+// arguments are valid points.
+TEST(TPointToolsTest, NullPointsFailWithTheOperationsMessage) {
+    TPoint PntA(0, 0);
+    TPoint PntB(1, 0);
+    TPoint* PtrNull = nullptr;
+    const std::vector<TPoint*> VecWithNull{&PntA, nullptr, &PntB};
+    struct TCase {
+        const char* Name;
+        std::function<void()> Call;
+        std::string StrMessage;
+    };
+    const TCase Cases[] = {
+        {"Min", [&] { std::unique_ptr<TPoint> PtrP(TPointTools::Min(&PntA, PtrNull)); },
+         "Point is null in TPointTools::Min"},
+        {"Max", [&] { std::unique_ptr<TPoint> PtrP(TPointTools::Max(PtrNull, &PntA)); },
+         "Point is null in TPointTools::Max"},
+        {"FindCentroid",
+         [&] { std::unique_ptr<TPoint> PtrP(TPointTools::FindCentroid(VecWithNull)); },
+         "Point is null in TPointTools::FindCentroid"},
+        {"Theta", [&] { static_cast<void>(TPointTools::Theta(&PntA, PtrNull)); },
+         "Point is null in TPointTools::Theta"},
+        {"Heron", [&] { static_cast<void>(TPointTools::Heron(&PntA, &PntB, PtrNull)); },
+         "Point is null in TPointTools::Heron"},
+        {"FindConvexPolygonArea",
+         [&] { static_cast<void>(TPointTools::FindConvexPolygonArea(VecWithNull)); },
+         "Point is null in TPointTools::FindConvexPolygonArea"},
+        {"FindConvexHull",
+         [&] { static_cast<void>(Own(TPointTools::FindConvexHull(VecWithNull))); },
+         "Point is null in TPointTools::FindConvexHull"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_FAILS_WITH(Case.Call(), Case.StrMessage);
+    }
 }

@@ -98,6 +98,10 @@ TEST_F(TARCGISFileToolsListTest, WriteFileListChecksTheLengthsBeforeWriting) {
     EXPECT_FAILS_WITH(TARCGISFileTools::WriteFileList({PtrA.get()}, {}),
                       "Size of map list and filename list do not match in "
                       "TARCGISFileTools::WriteFileList");
+    // A null map anywhere in the list is refused before the maps ahead of it are written.
+    EXPECT_FAILS_WITH(
+        TARCGISFileTools::WriteFileList({PtrA.get(), nullptr}, {Path("a.asc"), Path("b.asc")}),
+        "Map is null in TARCGISFileTools::WriteFileList");
     EXPECT_TRUE(std::filesystem::is_empty(MbrDir));
 }
 

@@ -51,6 +51,9 @@ TEST(TAxis, SizedAxisStartsWithEmptySlots) {
     EXPECT_EQ(AxsSized.GetSize(), 3);
     EXPECT_EQ(AxsSized.GetPoint(2), nullptr);
     EXPECT_FAILS_WITH(TAxis(1.0, -1), "Size must not be negative in TAxis::TAxis");
+    // A size beyond what the list can hold escaped as the standard library's own error.
+    EXPECT_FAILS_WITH(TAxis(1.0, std::numeric_limits<long>::max()),
+                      "Axis is too large in TAxis::TAxis");
 }
 
 TEST(TAxis, PointIndicesAreChecked) {
@@ -74,6 +77,11 @@ TEST(TAxis, SetPointReplacesAndOwns) {
     Axis.SetPoint(0, new TPoint(0, 0));
     EXPECT_EQ(Axis.GetPoint(1)->GetX(), 2.0);
     ASSERT_NE(dynamic_cast<TMapPoint*>(Axis.GetPoint(1)), nullptr);
+    // Storing the slot's own point again destroyed it and kept the freed pointer.
+    TPoint* PtrHeld = Axis.GetPoint(1);
+    Axis.SetPoint(1, PtrHeld);
+    EXPECT_EQ(Axis.GetPoint(1), PtrHeld);
+    EXPECT_EQ(Axis.GetPoint(1)->GetX(), 2.0);
 }
 
 TEST(TAxis, GetIndexOnAscendingAxis) {

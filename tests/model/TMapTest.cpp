@@ -5,8 +5,10 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -394,6 +396,49 @@ TEST(TMap, AxisSettersRejectWrongLengths) {
                       "Length of new Y interval axis does not fit the Y dimension of the map");
     EXPECT_EQ(XState(*PtrMap), StaX);
     EXPECT_EQ(YState(*PtrMap), StaY);
+}
+
+// Null axes and points fail with the operation's message, and a failed setter changes nothing.
+TEST(TMap, NullArgumentsFailWithTheOperationsMessage) {
+    auto PtrMap = MakeGrid();
+    const TAxesState StaX = XState(*PtrMap);
+    const TAxesState StaY = YState(*PtrMap);
+    auto PtrX = XAxis({0.5, 1.5, 2.5}, 1.5);
+    TPoint PntInside(0.5, 0.5);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Call;
+        std::string StrMessage;
+    };
+    const TCase Cases[] = {
+        {"TMap on a null Y axis", [&] { TMap Map(PtrX.get(), nullptr); },
+         "Axis is null in TMap::TMap"},
+        {"TMap on a null X axis", [&] { TMap Map(nullptr, PtrX.get()); },
+         "Axis is null in TMap::TMap"},
+        {"SetXAxis", [&] { PtrMap->SetXAxis(nullptr); }, "Axis is null in TMap::SetXAxis"},
+        {"SetYAxis", [&] { PtrMap->SetYAxis(nullptr); }, "Axis is null in TMap::SetYAxis"},
+        {"SetXAxisInterval", [&] { PtrMap->SetXAxisInterval(nullptr); },
+         "Axis is null in TMap::SetXAxisInterval"},
+        {"SetYAxisInterval", [&] { PtrMap->SetYAxisInterval(nullptr); },
+         "Axis is null in TMap::SetYAxisInterval"},
+        {"GetPointVal", [&] { static_cast<void>(PtrMap->GetPointVal(nullptr)); },
+         "Point is null in TMap::GetPointVal"},
+        {"GetPoint", [&] { std::unique_ptr<TMapPoint> PtrPoint(PtrMap->GetPoint(nullptr)); },
+         "Point is null in TMap::GetPoint (TPoint*)"},
+        {"SetPoint", [&] { PtrMap->SetPoint(nullptr, 5); }, "Point is null in TMap::SetPoint"},
+        {"GetPointValues, second point",
+         [&] {
+             static_cast<void>(PtrMap->GetPointValues({&PntInside, nullptr}));
+         },
+         "Point is null in TMap::GetPointValues"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_FAILS_WITH(Case.Call(), Case.StrMessage);
+    }
+    EXPECT_EQ(XState(*PtrMap), StaX);
+    EXPECT_EQ(YState(*PtrMap), StaY);
+    EXPECT_EQ(Cells(*PtrMap), std::vector<double>({0, 1, 2, 10, 11, 12}));
 }
 
 // A failure while deriving the other axis of a direction keeps both old axes in place.

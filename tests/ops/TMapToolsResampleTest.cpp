@@ -154,6 +154,8 @@ TEST(TMapToolsDownscale, DimensionsAndDirection) {
 
 TEST(TMapToolsDownscale, Failures) {
     auto PtrSource = MakeSource();
+    // One cell of 4 whose edges 1e16 and 1e16 + 4 are distinct, as its cells of 1 would not be.
+    auto PtrFarEast = MakeFilled(1e16, 0, 4, 1, 1, 1);
     TMap MapWithoutAxes(1.0, 4, 4);
     TMap MapNaN(DblNaN, 4, 4);
     MapFixtures::SetEdges(MapNaN, 0, 0, 1);
@@ -177,6 +179,9 @@ TEST(TMapToolsDownscale, Failures) {
         // ... while a little less is a count, of more cells than memory holds.
         {"2^31 - 2048 columns", PtrSource.get(), std::ldexp(1.0 + std::ldexp(1.0, -20), -29),
          "Map is too large in TMap::Init"},
+        // Cells of 1 a long way east: every new edge rounded back onto the west edge.
+        {"cells too small for their coordinates", PtrFarEast.get(), 1,
+         "Cell edges are not distinct finite numbers in TMapTools::Downscale"},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -379,6 +384,10 @@ TEST(TMapToolsSubdivide, EachCellBecomesABlock) {
 TEST(TMapToolsSubdivide, Failures) {
     auto PtrSource = MakeFilled(0, 0, 1, 2, 2, 1);
     TMap MapWithoutAxes(1.0, 2, 2);
+    auto PtrTiny = MakeFilled(0, 0, std::numeric_limits<double>::denorm_min(), 2, 2, 1);
+    auto PtrFarEast = MakeFilled(1e16, 0, 4, 2, 2, 1);
+    const std::string StrNotDistinct =
+        "Cell edges are not distinct finite numbers in TMapTools::Subdivide";
     struct TCase {
         const char* Name;
         TMap* PtrMap;
@@ -395,6 +404,10 @@ TEST(TMapToolsSubdivide, Failures) {
          "New dimensions are out of range in TMapTools::Subdivide"},
         // ... while one factor less is a count, of more cells than memory holds.
         {"2^31 - 2 columns", PtrSource.get(), 1073741823, "Map is too large in TMap::Init"},
+        // The smallest cell size halves to 0: a map of resolution 0 with all its edges at 0.
+        {"resolution divides to 0", PtrTiny.get(), 2, StrNotDistinct},
+        // Quarter cells at 1e16 round back onto the edges they start from.
+        {"cells too small for their coordinates", PtrFarEast.get(), 4, StrNotDistinct},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(Case.Name);
