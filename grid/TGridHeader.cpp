@@ -49,7 +49,7 @@ TValue ReadValue(TGridTokenizer& Tokenizer, const char* PtrMissing, const char* 
         throw TException(PtrInvalid);
     return Value;
 }
-constexpr auto ReadCount = ReadValue<long, TNumberTools::ParseCount>;
+constexpr auto ReadCount = ReadValue<long, TGridHeader::ParseCount>;
 constexpr auto ReadDouble = ReadValue<double, TNumberTools::ParseDouble>;
 
 // The tags of the tolerant header, in lower case.
@@ -94,6 +94,31 @@ int FindTag(const char* PtrBegin, const char* PtrEnd) {
 }
 
 } // namespace
+
+bool TGridHeader::ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue) {
+    const char* PtrText = PtrBegin;
+    if (PtrText == PtrEnd)
+        return false;
+    const bool BlnNegative = *PtrText == '-';
+    if (BlnNegative || *PtrText == '+')
+        ++PtrText;
+    if (PtrText == PtrEnd)
+        return false;
+    long long LlgCount = 0;
+    for (; PtrText != PtrEnd; ++PtrText) {
+        if (static_cast<unsigned char>(*PtrText - '0') > 9)
+            return false;
+        LlgCount = LlgCount * 10 + (*PtrText - '0');
+        // Stops before the product can overflow on a long digit string.
+        if (LlgCount > 2147483647LL)
+            return false;
+    }
+    // Only zero may carry a minus sign.
+    if (BlnNegative && LlgCount != 0)
+        return false;
+    LngValue = static_cast<long>(LlgCount);
+    return true;
+}
 
 TGridHeader TGridHeader::Read(TGridTokenizer& Tokenizer) {
     TGridHeader Header;

@@ -40,6 +40,11 @@ class TGridHeader {
     /// same here.
     static TGridHeader ReadTolerant(TGridTokenizer& Tokenizer);
 
+    /// Parses the whole token as a whole number from 0 to 2147483647 (an optional sign, digits):
+    /// "-0", "+3" and "007" are numbers; "1.5", "-1", "1e3" and "2147483648" are not, and make it
+    /// return false with LngValue unchanged.
+    static bool ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue);
+
     /// Whether the header claims no cells but more than 65536 rows or columns: axes that no value
     /// of the file accounts for, refused with "File format error: grid is too large in
     /// TARCGISFileTools::LoadARCGISFile" once the (empty) body is read.

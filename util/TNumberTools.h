@@ -37,10 +37,6 @@ class TNumberTools {
     /// the state after the text, or -1 once the text cannot be the start of such a number. Lets a
     /// reader follow a token of any length piece by piece.
     static int FollowDecimal(const char* PtrBegin, const char* PtrEnd, int IntState);
-    /// Parses the whole token as a whole number from 0 to 2147483647 (an optional sign, digits):
-    /// "-0", "+3" and "007" are numbers; "1.5", "-1", "1e3" and "2147483648" are not, and make it
-    /// return false with LngValue unchanged.
-    static bool ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue);
 
     /// Writes DblValue like printf's %g with the fewest significant digits from 6 to 17 that read
     /// back to the identical double (1, -9999, 0.5, 1e-05, 1e+06, 432567.5, 4512345.25, nan, -inf).

@@ -4,11 +4,18 @@
 #include "grid/TARCGISFileTools.h"
 #include "grid/TGridTokenizer.h"
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
+
+bool ParseCount(const std::string& StrToken, long& LngValue) {
+    std::unique_ptr<char[]> PtrCopy(new char[StrToken.size()]);
+    std::memcpy(PtrCopy.get(), StrToken.data(), StrToken.size());
+    return TGridHeader::ParseCount(PtrCopy.get(), PtrCopy.get() + StrToken.size(), LngValue);
+}
 
 TGridHeader ReadFrom(const std::string& StrText, bool BlnTolerant) {
     std::istringstream In(StrText);
@@ -92,6 +99,40 @@ TEST(TGridHeader, BothReadersRefuseCellsThatAreNotDistinct) {
         "ncols 1 nrows 1 xllcenter -1.79e308 yllcenter 0 cellsize 1e308 nodata_value 0\n5\n");
     EXPECT_FAILS_WITH(std::unique_ptr<TMap>(TARCGISFileTools::LoadARCGISFileTolerant(InCentre)),
                       StrTolerant);
+}
+
+TEST(TGridHeader, ParseCountAcceptsOnlyWholeNumbersInRange) {
+    struct TCountCase {
+        const char* PtrToken;
+        bool BlnValid;
+        long LngExpected;
+    };
+    const TCountCase Cases[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"+3", true, 3},
+        {"007", true, 7},
+        {"2147483647", true, 2147483647},
+        {"00000000000000000000000012", true, 12},
+        {"2147483648", false, 0},
+        {"99999999999999999999999999", false, 0},
+        {"-1", false, 0},
+        {"1.5", false, 0},
+        {"1e3", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"+-1", false, 0},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.PtrToken);
+        long LngValue = -7;
+        EXPECT_EQ(ParseCount(Case.PtrToken, LngValue), Case.BlnValid);
+        EXPECT_EQ(LngValue, Case.BlnValid ? Case.LngExpected : -7);
+    }
 }
 
 } // namespace
