@@ -1,342 +1,309 @@
 #include "app/TMaskCommand.h"
 
 #include "app/TProjectionFile.h"
-#include "grid/TARCGISFileTools.h"
-#include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
+#include "grid/TGridRowReader.h"
+#include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
-#include "model/TAxis.h"
-#include "model/TAxisTools.h"
-#include "ops/TMapTools.h"
+#include "model/TGridGeometry.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
 #include "util/TOutputFile.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
+#include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
-const char* const StrEndOfFile = "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile";
-const char* const StrInvalidCell =
-    "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile";
-const char* const StrResolution =
-    "Resolution of the mask does not match resolution of the source map";
-const char* const StrLineUp =
-    "Cell edges of the mask do not line up with the cells of the source map";
-
-// True when the distance between two edges is a whole number of cells, to a thousandth of a cell.
-bool LinesUp(double DblEdgeA, double DblEdgeB, double DblResolution) {
-    const double DblCells = (DblEdgeA - DblEdgeB) / DblResolution;
-    return std::fabs(DblCells - std::round(DblCells)) <= 0.001;
-}
-
-// The part of a grid the result takes, and the result's header.
+// The part of the mask the result takes, and the result's header.
 struct TWindow {
-    long LngX0 = 0; // first column of the mask's part
-    long LngY0 = 0; // first row of the mask's part
-    long LngXDim = 0;
-    long LngYDim = 0;
+    TGridGeometry::TCells Cells;
     TGridHeader Header;
 };
 
-// The edges of a grid as the reader places them.
-struct TEdges {
-    explicit TEdges(const TGridHeader& Header) : X(Header.XEdges()), Y(Header.YEdges()) {}
-    TOverlap::TGrid Grid(const TGridHeader& Header) {
-        return {TOverlap::BoundsOf(X.At(0), X.At(X.GetSize() - 1), Y.At(0), Y.At(Y.GetSize() - 1)),
-                Header.MbrDblCellSize, Header.MbrLngXDim, Header.MbrLngYDim};
-    }
-    TGridEdges X;
-    TGridEdges Y;
-};
-
-// The block of cells TMapTools::Extract takes between the two corners: first and last column and
-// row, found on the edges as the map finds them.
-struct TBlock {
-    long LngX0;
-    long LngX1;
-    long LngY0;
-    long LngY1;
-};
-
-TBlock BlockOf(TEdges& Edges, const TOverlap::TCorners& Corners) {
-    const auto AtX = [&Edges](long LngIndex) { return Edges.X.At(LngIndex); };
-    const auto AtY = [&Edges](long LngIndex) { return Edges.Y.At(LngIndex); };
-    const long LngXA = TAxis::FindIndex(Edges.X.GetSize(), Corners.DblWestX, AtX);
-    const long LngYA = TAxis::FindIndex(Edges.Y.GetSize(), Corners.DblNorthY, AtY);
-    const long LngXB = TAxis::FindIndex(Edges.X.GetSize(), Corners.DblEastX, AtX);
-    const long LngYB = TAxis::FindIndex(Edges.Y.GetSize(), Corners.DblSouthY, AtY);
-    return {std::min(LngXA, LngXB), std::max(LngXA, LngXB), std::min(LngYA, LngYB),
-            std::max(LngYA, LngYB)};
+TGridHeader ReadHeader(TGridTokenizer& Tokenizer, bool BlnTolerant) {
+    TGridHeader Header =
+        BlnTolerant ? TGridHeader::ReadTolerant(Tokenizer) : TGridHeader::Read(Tokenizer);
+    // A grid without cells has an empty body: what it claims fails at once, as it would loaded.
+    if (Header.ClaimsAxesWithoutCells())
+        TGridHeader::ThrowTooLarge();
+    return Header;
 }
 
-// The checks of the pipeline after loading (resolution, edge line-up, Intersection, Mask) on the
-// two headers, and the header the result is written with: Mask lays the result on the clipped
-// source's cell centres, from which the writer takes the corners.
-TWindow FindWindow(const TGridHeader& HdrMask, const TGridHeader& HdrSource) {
-    // Exact equality; a NaN resolution is unequal to everything.
-    if (!(HdrMask.MbrDblCellSize == HdrSource.MbrDblCellSize))
-        throw TException(StrResolution);
-    const double DblResolution = HdrMask.MbrDblCellSize;
-    TEdges EdgMask(HdrMask);
-    TEdges EdgSource(HdrSource);
-    const auto NorthOf = [](TEdges& Edges) {
-        return std::max(Edges.Y.At(0), Edges.Y.At(Edges.Y.GetSize() - 1));
-    };
-    if (!LinesUp(EdgMask.X.At(0), EdgSource.X.At(0), DblResolution) ||
-        !LinesUp(NorthOf(EdgMask), NorthOf(EdgSource), DblResolution))
-        throw TException(StrLineUp);
-
-    const TOverlap::TCorners Corners =
-        TOverlap::Corners(EdgMask.Grid(HdrMask), EdgSource.Grid(HdrSource));
-    const TBlock BlkMask = BlockOf(EdgMask, Corners);
-    const TBlock BlkSource = BlockOf(EdgSource, Corners);
-    if (BlkSource.LngX1 - BlkSource.LngX0 != BlkMask.LngX1 - BlkMask.LngX0)
-        throw TException("X dimensions do not match in TMapTools::Mask");
-    if (BlkSource.LngY1 - BlkSource.LngY0 != BlkMask.LngY1 - BlkMask.LngY0)
-        throw TException("Y dimensions do not match in TMapTools::Mask");
-
-    TWindow Window;
-    Window.LngX0 = BlkMask.LngX0;
-    Window.LngY0 = BlkMask.LngY0;
-    Window.LngXDim = BlkMask.LngX1 - BlkMask.LngX0 + 1;
-    Window.LngYDim = BlkMask.LngY1 - BlkMask.LngY0 + 1;
-    // The source's cell centres of the block, as the reader's axes give them: the X centres lie
-    // on the north edge, the Y centres on the west edge.
-    TGridEdges& EdgX = EdgSource.X;
-    TGridEdges& EdgY = EdgSource.Y;
-    const double DblNorth = EdgY.At(0);
-    const double DblWest = EdgX.At(0);
-    const double DblCentreX =
-        TAxisTools::CentreX(EdgX.At(BlkSource.LngX0), EdgX.At(BlkSource.LngX0 + 1));
-    const double DblCentreNorthY = TAxisTools::CentreY(DblNorth, DblNorth);
-    const double DblCentreWestX = TAxisTools::CentreX(DblWest, DblWest);
-    const double DblFirstY =
-        TAxisTools::CentreY(EdgY.At(BlkSource.LngY0), EdgY.At(BlkSource.LngY0 + 1));
-    const double DblLastY =
-        TAxisTools::CentreY(EdgY.At(BlkSource.LngY1), EdgY.At(BlkSource.LngY1 + 1));
-    // The result's edges as the map derives them from those centres.
-    double DblX = 0;
-    double DblY = 0;
-    double DblStep = 0;
-    TAxisTools::FirstEdge(DblCentreX, DblCentreNorthY, DblCentreNorthY, DblResolution, 'X', DblX,
-                          DblY, DblStep);
-    const double DblXll = DblX;
-    TAxisTools::FirstEdge(DblCentreWestX, DblFirstY, DblLastY, DblResolution, 'Y', DblX, DblY,
-                          DblStep);
-    const double DblYFirst = DblY;
-    for (long LngJ = 0; LngJ < Window.LngYDim; ++LngJ)
-        DblY += DblStep;
-    // The writer's south edge: the smaller of the first and the last Y edge.
-    Window.Header.MbrLngXDim = Window.LngXDim;
-    Window.Header.MbrLngYDim = Window.LngYDim;
-    Window.Header.MbrDblXll = DblXll;
-    Window.Header.MbrDblYll = DblYFirst < DblY ? DblYFirst : DblY;
-    Window.Header.MbrDblCellSize = DblResolution;
-    // The cells are the mask's, so their no-data value is the mask's too.
-    Window.Header.MbrDblNoData = HdrMask.MbrDblNoData;
-    return Window;
+unsigned long long CellsOf(const TGridHeader& Header) {
+    return static_cast<unsigned long long>(Header.MbrLngXDim) *
+           static_cast<unsigned long long>(Header.MbrLngYDim);
 }
-
-// Checks the next cell of a body: present and a number.
-inline void CheckCell(TGridTokenizer& Tokenizer) {
-    const char* PtrBegin = nullptr;
-    const char* PtrEnd = nullptr;
-    const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
-    if (Kind == TGridTokenizer::EToken::End)
-        throw TException(StrEndOfFile);
-    if (Kind == TGridTokenizer::EToken::TooLong || !TNumberTools::IsNumber(PtrBegin, PtrEnd))
-        throw TException(StrInvalidCell);
-}
-
-// Checks a whole body of LngCells cells; gives up early once BlnStop is set.
-void CheckBody(TGridTokenizer& Tokenizer, unsigned long long LngCells,
-               const std::atomic<bool>& BlnStop) {
-    for (unsigned long long LngI = 0; LngI < LngCells; ++LngI) {
-        if ((LngI & 0xFFFF) == 0 && BlnStop.load(std::memory_order_relaxed))
-            return;
-        CheckCell(Tokenizer);
-    }
-}
-
-// Checks the source's body on a thread of its own; its failure, if any, is kept for later. Where
-// no thread can be started, the body is checked when joined.
-class TBodyCheck {
-  public:
-    TBodyCheck(TGridTokenizer& Tokenizer, unsigned long long LngCells, std::exception_ptr& ExcOut)
-        : MbrTokenizer(Tokenizer), MbrLngCells(LngCells), MbrExcOut(ExcOut), MbrBlnStop(false) {
-        try {
-            MbrThread = std::thread([this] { Check(); });
-            MbrBlnStarted = true;
-        } catch (const std::system_error&) {
-            // Checked in Join instead.
-        }
-    }
-    ~TBodyCheck() {
-        MbrBlnStop.store(true, std::memory_order_relaxed);
-        if (MbrThread.joinable())
-            MbrThread.join();
-    }
-    TBodyCheck(const TBodyCheck&) = delete;
-    TBodyCheck& operator=(const TBodyCheck&) = delete;
-    void Join() {
-        if (MbrThread.joinable())
-            MbrThread.join();
-        else if (!MbrBlnStarted)
-            Check();
-        MbrBlnStarted = true;
-    }
-
-  private:
-    void Check() {
-        try {
-            CheckBody(MbrTokenizer, MbrLngCells, MbrBlnStop);
-        } catch (...) {
-            MbrExcOut = std::current_exception();
-        }
-    }
-
-    TGridTokenizer& MbrTokenizer;
-    unsigned long long MbrLngCells;
-    std::exception_ptr& MbrExcOut;
-    std::atomic<bool> MbrBlnStop;
-    bool MbrBlnStarted = false;
-    std::thread MbrThread;
-};
-
-const char* const StrTooLarge =
-    "File format error: grid is too large in TARCGISFileTools::LoadARCGISFile";
 
 // Whether the rest of a file is too short for the body its header claims: every value but the
 // last takes a character and a separator. Such a body fails, whatever else is found, and the
-// edges of a header claiming billions of rows are not worth working out then. Only a regular file
+// cells of a header claiming billions of rows are not worth placing then. Only a regular file
 // can tell.
 bool CannotHold(const TGridTokenizer& Tokenizer, const TGridHeader& Header) {
-    const unsigned long long LngCells = static_cast<unsigned long long>(Header.MbrLngXDim) *
-                                        static_cast<unsigned long long>(Header.MbrLngYDim);
+    const unsigned long long LngCells = CellsOf(Header);
     return Tokenizer.IsRemainingBounded() && LngCells > 0 &&
            Tokenizer.GetRemainingHint() < 2 * LngCells - 1;
 }
 
-// Copies a few characters; a call of memmove would cost more than the copy.
-inline char* CopyShort(const char* PtrBegin, const char* PtrEnd, char* PtrOut) {
-    while (PtrBegin != PtrEnd) {
-        // Keeps the compiler from making a call of this loop.
-        __asm__("" : "+r"(PtrOut));
-        *PtrOut++ = *PtrBegin++;
-    }
-    return PtrOut;
+// The checks of the pipeline after loading (resolution, line-up, Intersection, Mask) on the two
+// headers, and the header the result is written with.
+TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource) {
+    const TGridGeometry GeoMask = HdrMask.Geometry();
+    const TGridGeometry GeoSource = HdrSource.Geometry();
+    // Exact equality; a NaN resolution is unequal to everything.
+    if (!(GeoMask.GetCellSize() == GeoSource.GetCellSize()))
+        throw TException("Resolution of the mask does not match resolution of the source map");
+    if (!GeoMask.LinesUpWith(GeoSource))
+        throw TException("Cell edges of the mask do not line up with the cells of the source map");
+    TWindow Window;
+    TGridGeometry::TCells CellsSource;
+    TOverlap::SharedCells(GeoMask, GeoSource, Window.Cells, CellsSource);
+    // Mask lays the result on the clipped source's cells; the cells are the mask's, so their
+    // no-data value is the mask's too.
+    Window.Header = TGridHeader::Of(GeoSource.OfBlock(CellsSource), HdrMask.MbrDblNoData);
+    return Window;
 }
 
-// Streams the mask's body: every cell is checked, and the cells of the window are written, the
-// flag value replaced, row by row into Out when it is given.
+// The source grid, read on a thread of its own: its header, then its body, which is only
+// checked. It owns everything it reads with, so that a run that fails while the source still
+// blocks (a pipe without a writer) can end without waiting for it.
+class TSourceReader {
+  public:
+    TSourceReader(std::string StrFileName, bool BlnTolerant)
+        : MbrStrFileName(std::move(StrFileName)), MbrBlnTolerant(BlnTolerant) {}
+
+    // Opens the source and reads its header.
+    void ReadHeader() {
+        try {
+            MbrPtrTokens = std::make_unique<TGridTokenizer>(MbrStrFileName);
+            MbrHeader = ::ReadHeader(*MbrPtrTokens, MbrBlnTolerant);
+            MbrBlnShort = CannotHold(*MbrPtrTokens, MbrHeader);
+        } catch (...) {
+            MbrExcHeader = std::current_exception();
+        }
+        Publish(MbrBlnHeaderRead);
+    }
+    // Checks the body, unless the header failed.
+    void CheckBody() {
+        if (!MbrExcHeader) {
+            try {
+                TGridRowReader(*MbrPtrTokens).SkipValues(CellsOf(MbrHeader), &MbrBlnStop);
+            } catch (...) {
+                MbrExcBody = std::current_exception();
+            }
+        }
+        Publish(MbrBlnDone);
+    }
+    void Run() {
+        ReadHeader();
+        CheckBody();
+    }
+
+    bool IsHeaderRead() {
+        const std::lock_guard<std::mutex> Lock(MbrMutex);
+        return MbrBlnHeaderRead;
+    }
+    bool IsDone() {
+        const std::lock_guard<std::mutex> Lock(MbrMutex);
+        return MbrBlnDone;
+    }
+    void WaitForHeader() { Wait(MbrBlnHeaderRead); }
+    void WaitUntilDone() { Wait(MbrBlnDone); }
+    void Stop() { MbrBlnStop.store(true, std::memory_order_relaxed); }
+
+    // Valid once the header was read.
+    const TGridHeader& GetHeader() const { return MbrHeader; }
+    std::exception_ptr GetHeaderFailure() const { return MbrExcHeader; }
+    bool IsShort() const { return MbrBlnShort; }
+    // Valid once done.
+    std::exception_ptr GetBodyFailure() const { return MbrExcBody; }
+
+  private:
+    void Publish(bool& BlnFlag) {
+        {
+            const std::lock_guard<std::mutex> Lock(MbrMutex);
+            BlnFlag = true;
+        }
+        MbrCondition.notify_all();
+    }
+    void Wait(const bool& BlnFlag) {
+        std::unique_lock<std::mutex> Lock(MbrMutex);
+        MbrCondition.wait(Lock, [&BlnFlag] { return BlnFlag; });
+    }
+
+    const std::string MbrStrFileName;
+    const bool MbrBlnTolerant;
+    std::unique_ptr<TGridTokenizer> MbrPtrTokens;
+    TGridHeader MbrHeader;
+    bool MbrBlnShort = false;
+    std::exception_ptr MbrExcHeader;
+    std::exception_ptr MbrExcBody;
+    std::atomic<bool> MbrBlnStop{false};
+    std::mutex MbrMutex;
+    std::condition_variable MbrCondition;
+    bool MbrBlnHeaderRead = false;
+    bool MbrBlnDone = false;
+};
+
+bool IsRegularFile(const std::string& StrFileName) {
+    struct stat StatFile {};
+    return stat(StrFileName.c_str(), &StatFile) == 0 && S_ISREG(StatFile.st_mode);
+}
+
+// Runs a TSourceReader on its own thread. A run that ends early stops the reader; one whose source
+// is no regular file, and may block without end, leaves a thread that has not finished behind,
+// holding its reader, instead of waiting for it. Where no thread can be started, the source is
+// read when first asked for.
+class TSourceThread {
+  public:
+    TSourceThread(const std::string& StrFileName, bool BlnTolerant)
+        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant)),
+          MbrBlnRegular(IsRegularFile(StrFileName)) {
+        try {
+            MbrThread = std::thread([PtrReader = MbrPtrReader] { PtrReader->Run(); });
+        } catch (const std::system_error&) {
+            // Read on this thread instead.
+        }
+    }
+    ~TSourceThread() {
+        if (!MbrThread.joinable())
+            return;
+        MbrPtrReader->Stop();
+        if (MbrBlnRegular || MbrPtrReader->IsDone())
+            MbrThread.join();
+        else
+            MbrThread.detach();
+    }
+    TSourceThread(const TSourceThread&) = delete;
+    TSourceThread& operator=(const TSourceThread&) = delete;
+
+    TSourceReader& Header() {
+        if (!MbrThread.joinable() && !MbrPtrReader->IsHeaderRead())
+            MbrPtrReader->ReadHeader();
+        MbrPtrReader->WaitForHeader();
+        return *MbrPtrReader;
+    }
+    bool IsHeaderRead() const { return MbrPtrReader->IsHeaderRead(); }
+    bool IsRegular() const { return MbrBlnRegular; }
+    TSourceReader& Join() {
+        if (MbrThread.joinable())
+            MbrThread.join();
+        else if (!MbrPtrReader->IsDone()) {
+            Header();
+            MbrPtrReader->CheckBody();
+        }
+        return *MbrPtrReader;
+    }
+
+  private:
+    std::shared_ptr<TSourceReader> MbrPtrReader;
+    // Whether the source was a regular file when the run began.
+    bool MbrBlnRegular;
+    std::thread MbrThread;
+};
+
+// Checks the body of the mask, read again from its start: for a mask that is a regular file,
+// while the source has not given its header yet, so that a failure of the mask is not held up
+// by a source that blocks.
+void CheckMaskFirst(const TMaskCommand::TArguments& Arguments) {
+    TGridTokenizer Tokens(Arguments.MbrStrMaskFile);
+    const TGridHeader Header = ReadHeader(Tokens, Arguments.MbrBlnTolerant);
+    TGridRowReader(Tokens).SkipValues(CellsOf(Header));
+}
+
+// Streams the mask's body: every cell is checked, and the cells of the window are written through
+// Mask's rule, row by row, into Out when it is given.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
                 double DblFlag, double DblExclude, std::ostream* PtrOut) {
-    char ArrExclude[TNumberTools::MaxFormattedLength];
-    const std::size_t LngExclude =
-        static_cast<std::size_t>(TNumberTools::FormatDouble(DblExclude, ArrExclude) - ArrExclude);
+    TGridRowReader Rows(Tokenizer);
     const long LngXDim = HdrMask.MbrLngXDim;
-    const long LngX0 = Window.LngX0;
-    const long LngX1 = Window.LngX0 + Window.LngXDim;
-    const long LngY0 = Window.LngY0;
-    const long LngY1 = Window.LngY0 + Window.LngYDim;
-    std::vector<char> VecRow;
-    if (PtrOut != nullptr)
-        VecRow.resize(
-            static_cast<std::size_t>(Window.LngXDim) * (TNumberTools::MaxFormattedLength + 1) + 1);
-    for (long LngY = 0; LngY < HdrMask.MbrLngYDim; ++LngY) {
-        if (PtrOut == nullptr || LngY < LngY0 || LngY >= LngY1) {
-            for (long LngX = 0; LngX < LngXDim; ++LngX)
-                CheckCell(Tokenizer);
-            continue;
-        }
-        for (long LngX = 0; LngX < LngX0; ++LngX)
-            CheckCell(Tokenizer);
-        char* PtrPos = VecRow.data();
-        for (long LngX = LngX0; LngX < LngX1; ++LngX) {
+    const TGridGeometry::TCells& Cells = Window.Cells;
+    const long LngX1 = Cells.LngX0 + Cells.LngXDim;
+    const long LngY1 = Cells.LngY0 + Cells.LngYDim;
+    if (PtrOut == nullptr) {
+        Rows.SkipValues(CellsOf(HdrMask));
+        return;
+    }
+    TGridRowWriter Writer(*PtrOut);
+    char ArrExclude[TNumberTools::MaxFormattedLength];
+    const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
+    Rows.SkipValues(static_cast<unsigned long long>(Cells.LngY0) *
+                    static_cast<unsigned long long>(LngXDim));
+    for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
+        Rows.SkipValues(static_cast<unsigned long long>(Cells.LngX0));
+        for (long LngX = Cells.LngX0; LngX < LngX1; ++LngX) {
+            double DblValue = 0;
             const char* PtrBegin = nullptr;
             const char* PtrEnd = nullptr;
-            const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
-            if (Kind == TGridTokenizer::EToken::End)
-                throw TException(StrEndOfFile);
-            double DblValue = 0;
-            if (Kind == TGridTokenizer::EToken::Token &&
-                TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, DblValue)) {
-                // Written as it stands: the text is the one the value is formatted to.
-                if (DblValue == DblFlag) {
-                    PtrPos = CopyShort(ArrExclude, ArrExclude + LngExclude, PtrPos);
-                } else {
-                    PtrPos = CopyShort(PtrBegin, PtrEnd, PtrPos);
-                }
-            } else {
-                if (Kind == TGridTokenizer::EToken::TooLong ||
-                    !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
-                    throw TException(StrInvalidCell);
-                // Exact comparison: a NaN flag replaces nothing and a NaN cell is never replaced.
-                PtrPos =
-                    TNumberTools::FormatDouble(DblValue == DblFlag ? DblExclude : DblValue, PtrPos);
-            }
-            *PtrPos++ = ' ';
+            const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
+            const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+            // A value that Mask leaves as it is keeps the text it was read with, when that is the
+            // text it would be written with; the exclude value is formatted once.
+            if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0)
+                Writer.AppendText(PtrBegin, PtrEnd);
+            else if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+                Writer.AppendText(ArrExclude, PtrExcludeEnd);
+            else
+                Writer.AppendValue(DblResult);
         }
-        *PtrPos++ = '\n';
-        for (long LngX = LngX1; LngX < LngXDim; ++LngX)
-            CheckCell(Tokenizer);
-        // A failed write shows in the stream's state, which the output reports on Commit.
-        PtrOut->write(VecRow.data(), PtrPos - VecRow.data());
+        Writer.EndRow();
+        Rows.SkipValues(static_cast<unsigned long long>(LngXDim - LngX1));
     }
+    // A failed write shows in the stream's state, which the output reports on Commit.
+    Writer.Flush();
+    Rows.SkipValues(static_cast<unsigned long long>(HdrMask.MbrLngYDim - LngY1) *
+                    static_cast<unsigned long long>(LngXDim));
 }
 
 } // namespace
 
 void TMaskCommand::Run(const TArguments& Arguments) {
     // Failures are reported in the order the library pipeline meets them: the mask (opening,
-    // header, body), the source (the same), the checks, the output. The source's header, the checks
-    // and the output are nevertheless taken before the mask's body, so that the result can be
-    // written while the mask is read; what fails there is kept and raised once its turn has come.
-    const auto ReadHeader = [&Arguments](TGridTokenizer& Tokenizer) {
-        return Arguments.MbrBlnTolerant ? TGridHeader::ReadTolerant(Tokenizer)
-                                        : TGridHeader::Read(Tokenizer);
-    };
+    // header, body, cells), the source (the same), the checks, the output. The source is read on
+    // a thread of its own, and its header, the checks and the output are taken before the mask's
+    // body, so that the result can be written while the mask is read; what fails there is kept
+    // and raised once its turn has come.
     TGridTokenizer MaskTokens(Arguments.MbrStrMaskFile);
-    const TGridHeader HdrMask = ReadHeader(MaskTokens);
-    // A grid without cells has an empty body: what it claims fails at once, as it would loaded.
-    if (HdrMask.ClaimsAxesWithoutCells())
-        throw TException(StrTooLarge);
+    const TGridHeader HdrMask = ReadHeader(MaskTokens, Arguments.MbrBlnTolerant);
+    const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
 
-    std::exception_ptr ExcSource;
-    std::exception_ptr ExcChecks;
-    std::unique_ptr<TGridTokenizer> PtrSourceTokens;
-    TGridHeader HdrSource;
-    try {
-        PtrSourceTokens = std::make_unique<TGridTokenizer>(Arguments.MbrStrSourceFile);
-        HdrSource = ReadHeader(*PtrSourceTokens);
-        if (HdrSource.ClaimsAxesWithoutCells())
-            throw TException(StrTooLarge);
-    } catch (...) {
-        ExcSource = std::current_exception();
+    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant);
+    // A source that is no regular file may block (a pipe without a writer): a mask that can be
+    // read twice is checked first then, so that its failure is reported at once.
+    if (MaskTokens.IsRemainingBounded() && !SourceThread.IsRegular() &&
+        !SourceThread.IsHeaderRead()) {
+        CheckMaskFirst(Arguments);
+        if (!BlnMaskShort)
+            HdrMask.RequireDistinctCells(Arguments.MbrBlnTolerant);
     }
+    const TSourceReader& Source = SourceThread.Header();
 
+    std::exception_ptr ExcMaskCells;
+    std::exception_ptr ExcChecks;
     TWindow Window;
     std::unique_ptr<TOutputFile> PtrOutput;
-    std::unique_ptr<TBodyCheck> PtrSourceCheck;
-    // A body that its file cannot hold fails before the checks would: they are skipped then.
-    const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
-    const bool BlnSourceShort = !ExcSource && CannotHold(*PtrSourceTokens, HdrSource);
-    if (!ExcSource) {
+    // A body that its file cannot hold fails before the cells or the checks would: they are
+    // skipped then.
+    if (!BlnMaskShort) {
         try {
-            if (BlnMaskShort || BlnSourceShort)
-                throw TException("Unable to read file " + (BlnMaskShort
-                                                               ? Arguments.MbrStrMaskFile
-                                                               : Arguments.MbrStrSourceFile));
-            Window = FindWindow(HdrMask, HdrSource);
+            HdrMask.RequireDistinctCells(Arguments.MbrBlnTolerant);
+        } catch (...) {
+            ExcMaskCells = std::current_exception();
+        }
+    }
+    if (!ExcMaskCells && !Source.GetHeaderFailure() && !BlnMaskShort && !Source.IsShort()) {
+        try {
+            Source.GetHeader().RequireDistinctCells(Arguments.MbrBlnTolerant);
+            Window = FindCells(HdrMask, Source.GetHeader());
             // A device or pipe is held until everything passed, like the file it would replace.
             PtrOutput = std::make_unique<TOutputFile>(Arguments.MbrStrOutputFile, true);
             std::string StrHeader;
@@ -347,19 +314,18 @@ void TMaskCommand::Run(const TArguments& Arguments) {
             ExcChecks = std::current_exception();
             PtrOutput.reset();
         }
-        // The source's values are never needed: its body is only checked, beside the mask.
-        const unsigned long long LngCells = static_cast<unsigned long long>(HdrSource.MbrLngXDim) *
-                                            static_cast<unsigned long long>(HdrSource.MbrLngYDim);
-        PtrSourceCheck = std::make_unique<TBodyCheck>(*PtrSourceTokens, LngCells, ExcSource);
     }
 
     StreamMask(MaskTokens, HdrMask, Window, Arguments.MbrDblFlag, Arguments.MbrDblExclude,
                PtrOutput ? &PtrOutput->GetStream() : nullptr);
+    if (ExcMaskCells)
+        std::rethrow_exception(ExcMaskCells);
 
-    if (PtrSourceCheck)
-        PtrSourceCheck->Join();
-    if (ExcSource)
-        std::rethrow_exception(ExcSource);
+    const TSourceReader& Checked = SourceThread.Join();
+    if (Checked.GetHeaderFailure())
+        std::rethrow_exception(Checked.GetHeaderFailure());
+    if (Checked.GetBodyFailure())
+        std::rethrow_exception(Checked.GetBodyFailure());
     if (ExcChecks)
         std::rethrow_exception(ExcChecks);
     // The .prj and the result are both complete before either replaces anything.
@@ -369,38 +335,4 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     if (Arguments.MbrPtrProjection != nullptr)
         Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
-}
-
-void TMaskCommand::RunPipeline(const TArguments& Arguments) {
-    const auto Load = [&Arguments](const std::string& StrFile) {
-        return Arguments.MbrBlnTolerant ? TARCGISFileTools::LoadARCGISFileTolerant(StrFile)
-                                        : TARCGISFileTools::LoadARCGISFile(StrFile);
-    };
-    std::unique_ptr<TMap> PtrMask(Load(Arguments.MbrStrMaskFile));
-    std::unique_ptr<TMap> PtrSource(Load(Arguments.MbrStrSourceFile));
-    // Exact equality; a NaN resolution is unequal to everything.
-    if (!(PtrMask->GetResolution() == PtrSource->GetResolution()))
-        throw TException(StrResolution);
-    const auto NorthOf = [](const TMap* PtrMap) {
-        const TAxis* PtrY = PtrMap->GetYAxisInterval();
-        return std::max(PtrY->GetPoint(0)->GetY(), PtrY->GetPoint(PtrY->GetSize() - 1)->GetY());
-    };
-    const auto WestOf = [](const TMap* PtrMap) {
-        return PtrMap->GetXAxisInterval()->GetPoint(0)->GetX();
-    };
-    if (!LinesUp(WestOf(PtrMask.get()), WestOf(PtrSource.get()), PtrMask->GetResolution()) ||
-        !LinesUp(NorthOf(PtrMask.get()), NorthOf(PtrSource.get()), PtrMask->GetResolution()))
-        throw TException(StrLineUp);
-
-    TMap* PtrRawMask = nullptr;
-    TMap* PtrRawSource = nullptr;
-    TMapTools::Intersection(PtrMask.get(), PtrSource.get(), PtrRawMask, PtrRawSource);
-    std::unique_ptr<TMap> PtrClipMask(PtrRawMask);
-    std::unique_ptr<TMap> PtrClipSource(PtrRawSource);
-
-    std::unique_ptr<TMap> PtrResult(TMapTools::Mask(PtrClipSource.get(), PtrClipMask.get(),
-                                                    Arguments.MbrDblFlag, Arguments.MbrDblExclude));
-    // The cells are the mask's, so their no-data value is the mask's too.
-    PtrResult->SetNoData(PtrMask->GetNoData());
-    TARCGISFileTools::WriteARCGISFile(PtrResult.get(), Arguments.MbrStrOutputFile);
 }

@@ -26,15 +26,16 @@ class TMaskCommand {
     /// first), "Resolution of the mask does not match resolution of the source map", "Cell edges
     /// of the mask do not line up with the cells of the source map", "Maps do not intersect in
     /// TMapTools::Intersection", and those of the grid writer. Nothing is written unless every
-    /// check passed.
+    /// check passed. Cells line up when the west edges and the north edges (corner + rows x cell
+    /// size) lie a whole number of cells apart to a thousandth of a cell; the grids then share
+    /// the cells they would share at the whole offset.
     ///
-    /// Streams: the result is written row by row while the mask is read, and the source's body is
-    /// only checked, on a second thread; memory does not grow with the grids. A grid too large
-    /// for the machine's memory, which the library's reader refuses, is therefore masked too.
+    /// Streams: the result is written row by row while the mask is read, and the source is read,
+    /// its body only checked, on a second thread; memory does not grow with the grids. A grid too
+    /// large for the machine's memory, which the library's reader refuses, is therefore masked
+    /// too. A failure of the mask is reported without waiting for a source that blocks, when the
+    /// mask is a regular file.
     static void Run(const TArguments& Arguments);
-    /// The same work through the library: both grids loaded as maps, Intersection, Mask and the
-    /// grid writer. Gives the same result or the same message as Run, holding both grids.
-    static void RunPipeline(const TArguments& Arguments);
 };
 
 #endif

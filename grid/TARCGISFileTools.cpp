@@ -1,12 +1,13 @@
 #include "grid/TARCGISFileTools.h"
 
 #include "grid/TGridHeader.h"
+#include "grid/TGridRowReader.h"
+#include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
 #include "model/TAxis.h"
+#include "model/TGridGeometry.h"
 #include "model/TPoint.h"
-#include "ops/TMapTools.h"
 #include "util/TException.h"
-#include "util/TNumberTools.h"
 #include "util/TOutputFile.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const StrEndOfFile = "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile";
-const char* const StrTooLarge =
-    "File format error: grid is too large in TARCGISFileTools::LoadARCGISFile";
 
 // Cells reserved up front when the input cannot tell how much it still holds.
 constexpr unsigned long long InitialCells = 1ULL << 16;
@@ -46,7 +43,7 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
     unsigned long long LngWanted = std::min(std::max(2 * LngCapacity, InitialCells), LngCells);
     if (LngWanted > LngLimit) {
         if (LngCapacity >= LngLimit)
-            throw TException(StrTooLarge);
+            TGridHeader::ThrowTooLarge();
         LngWanted = LngLimit;
     }
     VecCells.reserve(static_cast<std::size_t>(LngWanted));
@@ -55,6 +52,7 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
 // The reader proper: the header (strict or tolerant), the body and the axes, from the tokens of
 // one grid.
 TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
+    TGridRowReader Rows(Tokenizer);
     const TGridHeader Header =
         BlnTolerant ? TGridHeader::ReadTolerant(Tokenizer) : TGridHeader::Read(Tokenizer);
     const long LngXDim = Header.MbrLngXDim;
@@ -78,16 +76,7 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
         VecCells.reserve(static_cast<std::size_t>(LngReserve));
 
         for (unsigned long long LngI = 0; LngI < LngCells; ++LngI) {
-            const char* PtrBegin = nullptr;
-            const char* PtrEnd = nullptr;
-            const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
-            if (Kind == TGridTokenizer::EToken::End)
-                throw TException(StrEndOfFile);
-            double DblValue = 0;
-            if (Kind == TGridTokenizer::EToken::TooLong ||
-                !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
-                throw TException(
-                    "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile");
+            const double DblValue = Rows.ReadValue();
             if (VecCells.size() == VecCells.capacity())
                 GrowCells(VecCells, LngCells, LngCellLimit);
             VecCells.push_back(DblValue);
@@ -100,7 +89,10 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
         const unsigned long long LngAxisPoints =
             static_cast<unsigned long long>(LngXDim) + static_cast<unsigned long long>(LngYDim) + 2;
         if (LngAxisPoints > LngMemory / BytesPerAxisPoint || Header.ClaimsAxesWithoutCells())
-            throw TException(StrTooLarge);
+            TGridHeader::ThrowTooLarge();
+
+        Header.RequireDistinctCells(BlnTolerant);
+        const TGridGeometry Geometry = Header.Geometry();
 
         auto PtrMap = std::make_unique<TMap>(DblCellSize);
         PtrMap->SetNoData(Header.MbrDblNoData);
@@ -108,12 +100,12 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
 
         // Edges by successive addition, from the south edge northward and from the west edge
         // eastward; index 0 of the Y interval axis is the north edge.
-        TGridEdges EdgesY = Header.YEdges();
+        TGridGeometry::TEdges EdgesY = Geometry.YEdges();
         auto PtrYEdges = std::make_unique<TAxis>(DblCellSize, LngYDim + 1);
         for (long LngJ = LngYDim; LngJ >= 0; --LngJ)
             PtrYEdges->SetPoint(LngJ, new TPoint(DblXll, EdgesY.At(LngJ)));
         const double DblNorth = EdgesY.At(0);
-        TGridEdges EdgesX = Header.XEdges();
+        TGridGeometry::TEdges EdgesX = Geometry.XEdges();
         auto PtrXEdges = std::make_unique<TAxis>(DblCellSize, LngXDim + 1);
         for (long LngI = 0; LngI <= LngXDim; ++LngI)
             PtrXEdges->SetPoint(LngI, new TPoint(EdgesX.At(LngI), DblNorth));
@@ -121,7 +113,7 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
         PtrMap->SetYAxisInterval(PtrYEdges.get());
         return PtrMap.release();
     } catch (const std::bad_alloc&) {
-        throw TException(StrTooLarge);
+        TGridHeader::ThrowTooLarge();
     }
 }
 
@@ -157,30 +149,21 @@ TMap* TARCGISFileTools::LoadARCGISFileTolerant(const std::string& StrFileName) {
 }
 
 void TARCGISFileTools::WriteARCGISFile(TMap* PtrMap, std::ostream& Out) {
-    const TAxis* PtrXEdges = PtrMap->GetXAxisInterval();
-    const TAxis* PtrYEdges = PtrMap->GetYAxisInterval();
-    if (PtrXEdges == nullptr || PtrYEdges == nullptr)
-        throw TException("Map has no axes in TARCGISFileTools::WriteARCGISFile");
-    const TPoint* PtrWest = PtrXEdges->GetPoint(0);
-    const TPoint* PtrFirst = PtrYEdges->GetPoint(0);
-    const TPoint* PtrLast = PtrYEdges->GetPoint(PtrMap->GetYDim());
-    if (PtrWest == nullptr || PtrFirst == nullptr || PtrLast == nullptr)
-        throw TException("Map has no axes in TARCGISFileTools::WriteARCGISFile");
-    // The south edge is the last point for maps read from grids, the first for a one-row map
-    // built from a centre axis.
-    const double DblSouth = PtrFirst->GetY() < PtrLast->GetY() ? PtrFirst->GetY() : PtrLast->GetY();
-    TGridHeader Header;
-    Header.MbrLngXDim = PtrMap->GetXDim();
-    Header.MbrLngYDim = PtrMap->GetYDim();
-    Header.MbrDblXll = PtrWest->GetX();
-    Header.MbrDblYll = DblSouth;
-    Header.MbrDblCellSize = PtrMap->GetResolution();
-    Header.MbrDblNoData = PtrMap->GetNoData();
+    const char* PtrNoAxes = "Map has no axes in TARCGISFileTools::WriteARCGISFile";
+    const TGridHeader Header =
+        TGridHeader::Of(TGridGeometry::OfMap(PtrMap, PtrNoAxes), PtrMap->GetNoData());
     // The header goes out in one piece.
     std::string StrHeader;
     Header.AppendTo(StrHeader);
     Out.write(StrHeader.data(), static_cast<std::streamsize>(StrHeader.size()));
-    TMapTools::WriteFlatFile(PtrMap, Out, ' ');
+    TGridRowWriter Rows(Out);
+    for (long LngY = 0; LngY < PtrMap->GetYDim(); ++LngY) {
+        const double* PtrRow = PtrMap->GetRowData(LngY);
+        for (long LngX = 0; LngX < PtrMap->GetXDim(); ++LngX)
+            Rows.AppendValue(PtrRow[LngX]);
+        Rows.EndRow();
+    }
+    Rows.Flush();
     Out.flush();
 }
 

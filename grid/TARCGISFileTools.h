@@ -17,9 +17,12 @@ class TARCGISFileTools {
     /// vertical tab or form feed; a number is a whole token. Fails with the header messages
     /// ("File format error: expected to find ncols tag", ...), "File format error: invalid value
     /// for <tag> tag", "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile",
-    /// "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile" and, for a
-    /// grid that memory cannot hold or one without cells that claims more than 65536 rows or
-    /// columns, "File format error: grid is too large in TARCGISFileTools::LoadARCGISFile".
+    /// "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile", for cells
+    /// whose edges or centres are not finite or not each beyond the one before (cells too small
+    /// for their coordinates) "File format error: cell edges are not distinct finite numbers in
+    /// TARCGISFileTools::LoadARCGISFile" and, for a grid that memory cannot hold or one without
+    /// cells that claims more than 65536 rows or columns, "File format error: grid is too large
+    /// in TARCGISFileTools::LoadARCGISFile".
     /// Memory is taken for the values read, not for those the header claims. A stream that can seek
     /// is read in blocks, one that cannot (a pipe, a console) no further than its buffer holds;
     /// after a load the stream stands directly after the last value (eof set when that value ended
@@ -41,6 +44,7 @@ class TARCGISFileTools {
     /// for y), "File format error: cellsize tag together with dx or dy tag", "File format error:
     /// expected to find dx and dy tags", "File format error: dx and dy differ, cells are not
     /// square" and "File format error: missing value for <tag> tag"; tags are named as written.
+    /// Cells that are not distinct fail naming TARCGISFileTools::LoadARCGISFileTolerant.
     [[nodiscard]] static TMap* LoadARCGISFileTolerant(std::istream& In);
     /// Reads the named grid file as LoadARCGISFileTolerant, failing as LoadARCGISFile(name).
     [[nodiscard]] static TMap* LoadARCGISFileTolerant(const std::string& StrFileName);

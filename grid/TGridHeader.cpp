@@ -49,7 +49,7 @@ TValue ReadValue(TGridTokenizer& Tokenizer, const char* PtrMissing, const char* 
         throw TException(PtrInvalid);
     return Value;
 }
-constexpr auto ReadCount = ReadValue<long, TNumberTools::ParseCount>;
+constexpr auto ReadCount = ReadValue<long, TGridHeader::ParseCount>;
 constexpr auto ReadDouble = ReadValue<double, TNumberTools::ParseDouble>;
 
 // The tags of the tolerant header, in lower case.
@@ -94,6 +94,31 @@ int FindTag(const char* PtrBegin, const char* PtrEnd) {
 }
 
 } // namespace
+
+bool TGridHeader::ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue) {
+    const char* PtrText = PtrBegin;
+    if (PtrText == PtrEnd)
+        return false;
+    const bool BlnNegative = *PtrText == '-';
+    if (BlnNegative || *PtrText == '+')
+        ++PtrText;
+    if (PtrText == PtrEnd)
+        return false;
+    long long LlgCount = 0;
+    for (; PtrText != PtrEnd; ++PtrText) {
+        if (static_cast<unsigned char>(*PtrText - '0') > 9)
+            return false;
+        LlgCount = LlgCount * 10 + (*PtrText - '0');
+        // Stops before the product can overflow on a long digit string.
+        if (LlgCount > 2147483647LL)
+            return false;
+    }
+    // Only zero may carry a minus sign.
+    if (BlnNegative && LlgCount != 0)
+        return false;
+    LngValue = static_cast<long>(LlgCount);
+    return true;
+}
 
 TGridHeader TGridHeader::Read(TGridTokenizer& Tokenizer) {
     TGridHeader Header;
@@ -240,6 +265,20 @@ bool TGridHeader::ClaimsAxesWithoutCells() const {
     return (MbrLngXDim == 0 || MbrLngYDim == 0) && LngAxisPoints > MaxAxisPointsWithoutCells;
 }
 
+void TGridHeader::ThrowTooLarge() {
+    throw TException("File format error: grid is too large in TARCGISFileTools::LoadARCGISFile");
+}
+
+void TGridHeader::RequireDistinctCells(bool BlnTolerant) const {
+    if (Geometry().HasDistinctCells())
+        return;
+    if (BlnTolerant)
+        throw TException("File format error: cell edges are not distinct finite numbers in "
+                         "TARCGISFileTools::LoadARCGISFileTolerant");
+    throw TException("File format error: cell edges are not distinct finite numbers in "
+                     "TARCGISFileTools::LoadARCGISFile");
+}
+
 void TGridHeader::AppendTo(std::string& StrText) const {
     // ArrNumber holds one number at a time.
     char ArrNumber[TNumberTools::MaxFormattedLength];
@@ -268,10 +307,13 @@ void TGridHeader::AppendTo(std::string& StrText) const {
     StrText += '\n';
 }
 
-TGridEdges TGridHeader::XEdges() const {
-    return TGridEdges(MbrDblXll, MbrDblCellSize, MbrLngXDim + 1, true);
-}
-
-TGridEdges TGridHeader::YEdges() const {
-    return TGridEdges(MbrDblYll, MbrDblCellSize, MbrLngYDim + 1, false);
+TGridHeader TGridHeader::Of(const TGridGeometry& Geometry, double DblNoData) {
+    TGridHeader Header;
+    Header.MbrLngXDim = Geometry.GetXDim();
+    Header.MbrLngYDim = Geometry.GetYDim();
+    Header.MbrDblXll = Geometry.GetWest();
+    Header.MbrDblYll = Geometry.GetSouth();
+    Header.MbrDblCellSize = Geometry.GetCellSize();
+    Header.MbrDblNoData = DblNoData;
+    return Header;
 }

@@ -1,7 +1,7 @@
 #ifndef VEILGRID_GRID_TGRIDHEADER_H
 #define VEILGRID_GRID_TGRIDHEADER_H
 
-#include "grid/TGridEdges.h"
+#include "model/TGridGeometry.h"
 
 #include <string>
 
@@ -40,20 +40,34 @@ class TGridHeader {
     /// same here.
     static TGridHeader ReadTolerant(TGridTokenizer& Tokenizer);
 
+    /// Parses the whole token as a whole number from 0 to 2147483647 (an optional sign, digits):
+    /// "-0", "+3" and "007" are numbers; "1.5", "-1", "1e3" and "2147483648" are not, and make it
+    /// return false with LngValue unchanged.
+    static bool ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue);
+
     /// Whether the header claims no cells but more than 65536 rows or columns: axes that no value
     /// of the file accounts for, refused with "File format error: grid is too large in
     /// TARCGISFileTools::LoadARCGISFile" once the (empty) body is read.
     bool ClaimsAxesWithoutCells() const;
+    /// Fails with "File format error: grid is too large in TARCGISFileTools::LoadARCGISFile".
+    [[noreturn]] static void ThrowTooLarge();
+    /// Fails unless the cells the header places are distinct (TGridGeometry::HasDistinctCells),
+    /// with "File format error: cell edges are not distinct finite numbers in
+    /// TARCGISFileTools::LoadARCGISFile", or naming TARCGISFileTools::LoadARCGISFileTolerant for
+    /// a header read by ReadTolerant (BlnTolerant).
+    void RequireDistinctCells(bool BlnTolerant) const;
 
     /// Appends the header as the grid writer writes it: six lines, the counts as whole numbers,
     /// the corners right-aligned in 8 characters with TNumberTools::FormatCorner, the cell size
     /// and no-data value with TNumberTools::FormatDouble.
     void AppendTo(std::string& StrText) const;
 
-    /// The X cell edges of the grid as the reader places them, west to east (ncols + 1).
-    TGridEdges XEdges() const;
-    /// The Y cell edges, north edge first (nrows + 1), the last being the south edge.
-    TGridEdges YEdges() const;
+    /// Where the header places the cells.
+    TGridGeometry Geometry() const {
+        return {MbrLngXDim, MbrLngYDim, MbrDblXll, MbrDblYll, MbrDblCellSize};
+    }
+    /// The header of a grid of that geometry and no-data value.
+    static TGridHeader Of(const TGridGeometry& Geometry, double DblNoData);
 };
 
 #endif

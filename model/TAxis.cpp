@@ -10,6 +10,46 @@ double Ordinate(const TPoint* PtrPoint, char ChrAxis) {
         throw TException("Axis has an empty slot in TAxis::GetIndex");
     return ChrAxis == 'X' ? PtrPoint->GetX() : PtrPoint->GetY();
 }
+
+[[noreturn]] void ThrowOutOfRange() {
+    throw TException("Ordinate is out of range in TAxis::GetIndex");
+}
+
+// The rule of GetIndex over LngSize ordinates that OrdinateAt(index) gives: the first and the last
+// are asked for first, then the others in order.
+template <class TOrdinateAt>
+long FindIndex(long LngSize, double DblOrdinate, TOrdinateAt OrdinateAt) {
+    // An axis of fewer than two points has no pair to hold any ordinate.
+    if (LngSize < 2)
+        ThrowOutOfRange();
+    const double DblFirst = OrdinateAt(0);
+    const double DblLast = OrdinateAt(LngSize - 1);
+    const double DblLo = DblFirst < DblLast ? DblFirst : DblLast;
+    const double DblHi = DblFirst < DblLast ? DblLast : DblFirst;
+    if (!(DblOrdinate >= DblLo && DblOrdinate <= DblHi))
+        ThrowOutOfRange();
+    double DblA = DblFirst;
+    for (long LngI = 0; LngI + 1 < LngSize; ++LngI) {
+        const double DblB = OrdinateAt(LngI + 1);
+        const double DblPLo = DblA < DblB ? DblA : DblB;
+        const double DblPHi = DblA < DblB ? DblB : DblA;
+        if (DblPLo <= DblOrdinate && DblOrdinate < DblPHi)
+            return LngI;
+        DblA = DblB;
+    }
+    // An ordinate equal to hi belongs to the pair whose larger end it is: the last pair of an
+    // ascending axis, the first of a descending one.
+    DblA = DblFirst;
+    for (long LngI = 0; LngI + 1 < LngSize; ++LngI) {
+        const double DblB = OrdinateAt(LngI + 1);
+        const double DblPHi = DblA < DblB ? DblB : DblA;
+        if (DblPHi == DblOrdinate)
+            return LngI;
+        DblA = DblB;
+    }
+    // Only an axis whose inner points stray outside its end points leaves an ordinate unpaired.
+    ThrowOutOfRange();
+}
 } // namespace
 
 TAxis::TAxis(double DblResolution) : MbrDblResolution(DblResolution) {}
@@ -57,8 +97,6 @@ long TAxis::GetIndex(double DblOrdinate, char ChrAxis) const {
         return Ordinate(MbrVecPoints[static_cast<size_t>(LngIndex)].get(), ChrAxis);
     });
 }
-
-void TAxis::ThrowOutOfRange() { throw TException("Ordinate is out of range in TAxis::GetIndex"); }
 
 TAxis* TAxis::GetSegment(long LngStart, long LngEnd) const {
     if (LngStart < 0 || LngStart >= GetSize())

@@ -1,5 +1,6 @@
 #include "model/TAxisTools.h"
 
+#include "model/TGridGeometry.h"
 #include "util/TException.h"
 
 #include <cmath>
@@ -26,21 +27,16 @@ TAxis* TAxisTools::PointsToIntervals(TAxis* PtrAxis, char ChrLetter) {
     for (long LngI = 1; LngI + 1 < LngSize; ++LngI)
         FilledPoint(PtrAxis, LngI, PtrEmpty);
 
-    double DblX = 0;
-    double DblY = 0;
-    double DblStep = 0;
-    FirstEdge(PtrFirst->GetX(), PtrFirst->GetY(), PtrLast->GetY(), DblResolution, ChrLetter, DblX,
-              DblY, DblStep);
-
+    double DblOther = 0;
+    TGridGeometry::TEdges Edges =
+        TGridGeometry::EdgesOfCentres(PtrFirst->GetX(), PtrFirst->GetY(), PtrLast->GetY(),
+                                      DblResolution, LngSize, ChrLetter, DblOther);
     auto PtrEdges = std::make_unique<TAxis>(DblResolution);
-    for (long LngI = 0; LngI < LngSize; ++LngI) {
-        PtrEdges->AddPoint(new TPoint(DblX, DblY));
-        if (ChrLetter == 'X')
-            DblX += DblStep;
-        else
-            DblY += DblStep;
+    for (long LngI = 0; LngI <= LngSize; ++LngI) {
+        const double DblEdge = Edges.At(LngI);
+        PtrEdges->AddPoint(ChrLetter == 'X' ? new TPoint(DblEdge, DblOther)
+                                            : new TPoint(DblOther, DblEdge));
     }
-    PtrEdges->AddPoint(new TPoint(DblX, DblY));
     return PtrEdges.release();
 }
 
@@ -53,24 +49,8 @@ TAxis* TAxisTools::IntervalsToPoints(TAxis* PtrAxis, char /*ChrLetter*/) {
     for (long LngI = 0; LngI + 1 < LngSize; ++LngI) {
         const TPoint* PtrA = FilledPoint(PtrAxis, LngI, PtrEmpty);
         const TPoint* PtrB = FilledPoint(PtrAxis, LngI + 1, PtrEmpty);
-        PtrCentres->AddPoint(
-            new TPoint(CentreX(PtrA->GetX(), PtrB->GetX()), CentreY(PtrA->GetY(), PtrB->GetY())));
+        PtrCentres->AddPoint(new TPoint(TGridGeometry::CentreX(PtrA->GetX(), PtrB->GetX()),
+                                        TGridGeometry::CentreY(PtrA->GetY(), PtrB->GetY())));
     }
     return PtrCentres.release();
-}
-
-void TAxisTools::FirstEdge(double DblFirstX, double DblFirstY, double DblLastY,
-                           double DblResolution, char ChrLetter, double& DblX, double& DblY,
-                           double& DblStep) {
-    const double DblHalf = DblResolution * 0.5;
-    DblX = DblFirstX - DblHalf;
-    DblStep = DblResolution;
-    if (DblFirstY > DblLastY) {
-        // A descending Y axis: edges run from half a cell north of the first point southward.
-        DblY = DblFirstY + DblHalf;
-        if (ChrLetter == 'Y')
-            DblStep = -DblResolution;
-    } else {
-        DblY = DblFirstY - DblHalf;
-    }
 }

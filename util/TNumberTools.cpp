@@ -354,31 +354,6 @@ int TNumberTools::FollowDecimal(const char* PtrBegin, const char* PtrEnd, int In
     return IntState;
 }
 
-bool TNumberTools::ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue) {
-    const char* PtrText = PtrBegin;
-    if (PtrText == PtrEnd)
-        return false;
-    const bool BlnNegative = *PtrText == '-';
-    if (BlnNegative || *PtrText == '+')
-        ++PtrText;
-    if (PtrText == PtrEnd)
-        return false;
-    long long LlgCount = 0;
-    for (; PtrText != PtrEnd; ++PtrText) {
-        if (!IsDigit(*PtrText))
-            return false;
-        LlgCount = LlgCount * 10 + DigitOf(*PtrText);
-        // Stops before the product can overflow on a long digit string.
-        if (LlgCount > 2147483647LL)
-            return false;
-    }
-    // Only zero may carry a minus sign.
-    if (BlnNegative && LlgCount != 0)
-        return false;
-    LngValue = static_cast<long>(LlgCount);
-    return true;
-}
-
 char* TNumberTools::FormatDouble(double DblValue, char* PtrBuffer) {
     const bool BlnNegative = std::signbit(DblValue);
     if (std::isnan(DblValue))

@@ -31,38 +31,12 @@ class TNumberTools {
             ++PtrText;
         return PtrText == PtrEnd || IsNumberSlow(PtrBegin, PtrEnd);
     }
-    /// Whether the token is a whole number written exactly as FormatDouble writes its value:
-    /// an optional minus and one to six digits without a leading zero, or a single zero ("7",
-    /// "-9999", "-0"; not "007", "+5", "5." or "1e2"). Gives the value, as ParseDouble would.
-    static bool ParseShortWhole(const char* PtrBegin, const char* PtrEnd, double& DblValue) {
-        const char* PtrText = PtrBegin;
-        const bool BlnNegative = PtrText != PtrEnd && *PtrText == '-';
-        if (BlnNegative)
-            ++PtrText;
-        const long LngLength = PtrEnd - PtrText;
-        if (LngLength < 1 || LngLength > 6 || (*PtrText == '0' && LngLength > 1))
-            return false;
-        long LngWhole = 0;
-        for (; PtrText != PtrEnd; ++PtrText) {
-            const unsigned IntDigit = static_cast<unsigned char>(*PtrText - '0');
-            if (IntDigit > 9)
-                return false;
-            LngWhole = LngWhole * 10 + static_cast<long>(IntDigit);
-        }
-        const double DblWhole = static_cast<double>(LngWhole);
-        DblValue = BlnNegative ? -DblWhole : DblWhole;
-        return true;
-    }
     /// Follows the decimal form that ParseDouble reads (sign, digits with an optional point, an
     /// optional exponent; nan and inf aside) through [PtrBegin, PtrEnd), going on from IntState:
     /// 0 at the start of a token, otherwise what the call on the text before returned. Returns
     /// the state after the text, or -1 once the text cannot be the start of such a number. Lets a
     /// reader follow a token of any length piece by piece.
     static int FollowDecimal(const char* PtrBegin, const char* PtrEnd, int IntState);
-    /// Parses the whole token as a whole number from 0 to 2147483647 (an optional sign, digits):
-    /// "-0", "+3" and "007" are numbers; "1.5", "-1", "1e3" and "2147483648" are not, and make it
-    /// return false with LngValue unchanged.
-    static bool ParseCount(const char* PtrBegin, const char* PtrEnd, long& LngValue);
 
     /// Writes DblValue like printf's %g with the fewest significant digits from 6 to 17 that read
     /// back to the identical double (1, -9999, 0.5, 1e-05, 1e+06, 432567.5, 4512345.25, nan, -inf).

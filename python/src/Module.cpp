@@ -5,6 +5,7 @@
 #include "app/TMaskCommand.h"
 #include "app/TProjectionFile.h"
 #include "grid/TGridHeader.h"
+#include "grid/TGridRowReader.h"
 #include "grid/TGridTokenizer.h"
 #include "python/src/PythonError.h"
 #include "util/TException.h"
@@ -28,9 +29,6 @@ namespace py = pybind11;
 
 namespace {
 
-const char* const StrEndOfFile = "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile";
-const char* const StrInvalidCell =
-    "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile";
 const char* const StrTooLarge =
     "File format error: grid is too large in TARCGISFileTools::LoadARCGISFile";
 
@@ -40,20 +38,7 @@ const char* const StrTooLarge =
 // "... invalid cell value ...". This is the one place where the module turns body text into
 // values.
 void ReadCells(TGridTokenizer& Tokenizer, double* PtrValues, std::size_t LngCount) {
-    for (std::size_t LngI = 0; LngI < LngCount; ++LngI) {
-        const char* PtrBegin = nullptr;
-        const char* PtrEnd = nullptr;
-        const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
-        if (Kind == TGridTokenizer::EToken::End)
-            throw TException(StrEndOfFile);
-        // Short whole numbers, the cells of class and code grids, without a call.
-        if (Kind == TGridTokenizer::EToken::Token &&
-            TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, PtrValues[LngI]))
-            continue;
-        if (Kind == TGridTokenizer::EToken::TooLong ||
-            !TNumberTools::ParseDouble(PtrBegin, PtrEnd, PtrValues[LngI]))
-            throw TException(StrInvalidCell);
-    }
+    TGridRowReader(Tokenizer).ReadValues(PtrValues, LngCount);
 }
 
 // Reads LngCount cell values without keeping them, for a body that no array is made for: its
@@ -270,7 +255,7 @@ double NorthEdge(double DblYll, double DblCellSize, long LngYDim) {
     Header.MbrDblYll = DblYll;
     Header.MbrDblCellSize = DblCellSize;
     Header.MbrLngYDim = LngYDim;
-    return Header.YEdges().At(0);
+    return Header.Geometry().YEdges().At(0);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // for the tests to hold the veilgrid package against: same values, same bytes, same messages.
 
 #include "grid/TARCGISFileTools.h"
-#include "grid/TGridEdges.h"
 #include "grid/TGridHeader.h"
 #include "model/TAxis.h"
+#include "model/TGridGeometry.h"
 #include "model/TMap.h"
 #include "model/TPoint.h"
 #include "python/src/PythonError.h"
@@ -57,12 +57,12 @@ void Write(const std::string& StrFileName,
     auto PtrMap = std::make_unique<TMap>(DblCellSize);
     PtrMap->SetNoData(DblNoData);
     PtrMap->SetCells(Header.MbrLngXDim, Header.MbrLngYDim, std::move(VecCells));
-    TGridEdges EdgesY = Header.YEdges();
+    TGridGeometry::TEdges EdgesY = Header.Geometry().YEdges();
     auto PtrYEdges = std::make_unique<TAxis>(DblCellSize, Header.MbrLngYDim + 1);
     for (long LngJ = Header.MbrLngYDim; LngJ >= 0; --LngJ)
         PtrYEdges->SetPoint(LngJ, new TPoint(DblXll, EdgesY.At(LngJ)));
     const double DblNorth = EdgesY.At(0);
-    TGridEdges EdgesX = Header.XEdges();
+    TGridGeometry::TEdges EdgesX = Header.Geometry().XEdges();
     auto PtrXEdges = std::make_unique<TAxis>(DblCellSize, Header.MbrLngXDim + 1);
     for (long LngI = 0; LngI <= Header.MbrLngXDim; ++LngI)
         PtrXEdges->SetPoint(LngI, new TPoint(EdgesX.At(LngI), DblNorth));

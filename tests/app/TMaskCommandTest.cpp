@@ -4,6 +4,8 @@
 
 #include "app/TMaskCommand.h"
 #include "app/CommandSupport.h"
+#include "app/ReferencePipeline.h"
+#include "grid/TGridRowReader.h"
 #include "util/TException.h"
 #include "util/TNumberTools.h"
 
@@ -211,7 +213,7 @@ class TMaskCommandDifferential : public TCommandTest {
             RunOne(&TMaskCommand::Run, Arguments, VecInputs, StrOldOutput, StrStreamed);
         const std::vector<std::string> VecStreamFiles = Files();
         const std::string StrPipelineMessage =
-            RunOne(&TMaskCommand::RunPipeline, Arguments, VecInputs, StrOldOutput, StrLoaded);
+            RunOne(&ReferencePipeline::Run, Arguments, VecInputs, StrOldOutput, StrLoaded);
         EXPECT_EQ(StrStreamMessage, StrPipelineMessage) << StrWhat;
         EXPECT_EQ(StrStreamed, StrLoaded) << StrWhat;
         EXPECT_EQ(VecStreamFiles, Files()) << StrWhat;
@@ -367,6 +369,76 @@ TEST_F(TMaskCommandDifferential, MissingFilesAndOrderOfFailures) {
     }
 }
 
+// Numbers at their limits: cells too small for their coordinates are refused in the order the
+// library meets them, tall grids of small cells line up by their headers, and grids within the
+// line-up tolerance share the cells of the whole offset, whichever way the offset errs.
+TEST_F(TMaskCommandDifferential, NumbersAtTheLimitsAgree) {
+    const auto Grid = [](const std::string& StrCols, const std::string& StrRows,
+                         const std::string& StrXll, const std::string& StrYll,
+                         const std::string& StrCell, const std::string& StrBody) {
+        return "ncols " + StrCols + "\nnrows " + StrRows + "\nxllcorner " + StrXll +
+               "\nyllcorner " + StrYll + "\ncellsize " + StrCell + "\nNODATA_value -9999\n" +
+               StrBody;
+    };
+    WriteFile(Path("good.asc"), Grid("4", "1", "0", "0", "1", "1 2 3 4\n"));
+    WriteFile(Path("short.asc"), Grid("4", "1", "0", "0", "1", "1 2 3\n"));
+    WriteFile(Path("far.asc"), Grid("4", "1", "1e16", "0", "1", "1 2 3 4\n"));
+    WriteFile(Path("farshort.asc"), Grid("4", "1", "1e16", "0", "1", "1 2 3\n"));
+    WriteFile(Path("huge.asc"), Grid("4", "1", "1.7e308", "0", "1e307", "1 2 3 4\n"));
+    WriteFile(Path("east.asc"), Grid("4", "1", "3.0004", "0", "1", "5 6 7 8\n"));
+    WriteFile(Path("west.asc"), Grid("4", "1", "-2.9996", "0", "1", "5 6 7 8\n"));
+    WriteFile(Path("beyond.asc"), Grid("4", "1", "3.0011", "0", "1", "5 6 7 8\n"));
+    std::string StrTall;
+    for (long LngY = 0; LngY < 60000; ++LngY)
+        StrTall += (LngY % 7 == 0) ? "5 1\n" : "1 2\n";
+    WriteFile(Path("tall.asc"), Grid("2", "60000", "500000", "9000000", "0.01", StrTall));
+    WriteFile(Path("top.asc"), Grid("2", "3", "500000", "9000599.97", "0.01", "1 2\n3 4\n5 6\n"));
+    const struct {
+        const char* PtrMask;
+        const char* PtrSource;
+        const char* PtrExpected; // the start of the message
+    } Cases[] = {
+        {"far.asc", "good.asc", "File format error: cell edges are not distinct"},
+        {"good.asc", "far.asc", "File format error: cell edges are not distinct"},
+        {"huge.asc", "good.asc", "File format error: cell edges are not distinct"},
+        {"farshort.asc", "good.asc", "Unexpected end of file"},
+        {"far.asc", "short.asc", "File format error: cell edges are not distinct"},
+        {"short.asc", "far.asc", "Unexpected end of file"},
+        {"good.asc", "farshort.asc", "Unexpected end of file"},
+        {"good.asc", "east.asc", ""},
+        {"east.asc", "good.asc", ""},
+        {"good.asc", "west.asc", ""},
+        {"west.asc", "good.asc", ""},
+        {"good.asc", "beyond.asc", "Cell edges of the mask do not line up"},
+        {"tall.asc", "top.asc", ""},
+        {"top.asc", "tall.asc", ""},
+    };
+    for (const bool BlnTolerant : {false, true}) {
+        for (const auto& Case : Cases) {
+            SCOPED_TRACE(std::string(Case.PtrMask) + " " + Case.PtrSource +
+                         (BlnTolerant ? " tolerant" : ""));
+            TMaskCommand::TArguments Arguments;
+            Arguments.MbrStrMaskFile = Path(Case.PtrMask);
+            Arguments.MbrStrSourceFile = Path(Case.PtrSource);
+            Arguments.MbrStrOutputFile = Path("out.asc");
+            Arguments.MbrDblFlag = 5;
+            Arguments.MbrDblExclude = 0;
+            Arguments.MbrBlnTolerant = BlnTolerant;
+            const std::string StrMessage = Compare(Arguments, Case.PtrMask);
+            EXPECT_EQ(StrMessage.rfind(Case.PtrExpected, 0), 0u) << StrMessage;
+            if (*Case.PtrExpected == '\0' && StrMessage.empty()) {
+                // One shared column or the three shared rows, on the source's cells.
+                const std::string StrOut = ReadFile(Path("out.asc"));
+                EXPECT_TRUE(StrOut.rfind("ncols 1\nnrows 1\n", 0) == 0 ||
+                            StrOut.rfind("ncols 2\nnrows 3\n", 0) == 0)
+                    << StrOut;
+            }
+            std::error_code ErrIgnored;
+            fs::remove(Path("out.asc"), ErrIgnored);
+        }
+    }
+}
+
 TEST_F(TMaskCommandDifferential, LongAxesAndWideRowsAcrossEdgeBlocks) {
     // Windows that start and end on both sides of the blocks the edges are computed in.
     TCase Case(7);
@@ -413,7 +485,7 @@ TEST(TNumberToolsFastPaths, AgreeWithTheGeneralPath) {
         const bool BlnGeneral = TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblGeneral);
         EXPECT_EQ(TNumberTools::IsNumber(PtrBegin, PtrEnd), BlnGeneral) << StrToken;
         double DblWhole = 0;
-        if (TNumberTools::ParseShortWhole(PtrBegin, PtrEnd, DblWhole)) {
+        if (TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblWhole)) {
             EXPECT_TRUE(BlnGeneral) << StrToken;
             EXPECT_EQ(std::signbit(DblWhole), std::signbit(DblGeneral)) << StrToken;
             EXPECT_EQ(DblWhole, DblGeneral) << StrToken;

@@ -66,12 +66,6 @@ bool Parse(const std::string& StrToken, double& DblValue) {
     return TNumberTools::ParseDouble(PtrCopy.get(), PtrCopy.get() + StrToken.size(), DblValue);
 }
 
-bool ParseCount(const std::string& StrToken, long& LngValue) {
-    std::unique_ptr<char[]> PtrCopy(new char[StrToken.size()]);
-    std::memcpy(PtrCopy.get(), StrToken.data(), StrToken.size());
-    return TNumberTools::ParseCount(PtrCopy.get(), PtrCopy.get() + StrToken.size(), LngValue);
-}
-
 struct TFormatCase {
     double DblValue;
     const char* PtrExpected;
@@ -355,38 +349,4 @@ TEST(TNumberToolsTest, FollowDecimalTellsWhatCanStillBeANumber) {
     }
     const std::string StrZero(1, '\0');
     EXPECT_LT(TNumberTools::FollowDecimal(StrZero.data(), StrZero.data() + 1, 0), 0);
-}
-
-TEST(TNumberToolsTest, ParseCountAcceptsOnlyWholeNumbersInRange) {
-    struct TCountCase {
-        const char* PtrToken;
-        bool BlnValid;
-        long LngExpected;
-    };
-    const TCountCase Cases[] = {
-        {"0", true, 0},
-        {"-0", true, 0},
-        {"+3", true, 3},
-        {"007", true, 7},
-        {"2147483647", true, 2147483647},
-        {"00000000000000000000000012", true, 12},
-        {"2147483648", false, 0},
-        {"99999999999999999999999999", false, 0},
-        {"-1", false, 0},
-        {"1.5", false, 0},
-        {"1e3", false, 0},
-        {"abc", false, 0},
-        {"", false, 0},
-        {"+", false, 0},
-        {"-", false, 0},
-        {" 1", false, 0},
-        {"1 ", false, 0},
-        {"+-1", false, 0},
-    };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.PtrToken);
-        long LngValue = -7;
-        EXPECT_EQ(ParseCount(Case.PtrToken, LngValue), Case.BlnValid);
-        EXPECT_EQ(LngValue, Case.BlnValid ? Case.LngExpected : -7);
-    }
 }

@@ -1,0 +1,73 @@
+#ifndef VEILGRID_GRID_TGRIDROWWRITER_H
+#define VEILGRID_GRID_TGRIDROWWRITER_H
+
+#include "util/TNumberTools.h"
+
+#include <cstddef>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+/// Writes the cells of a grid's body as text: each value followed by the separator, each row by a
+/// line end, numbers as TNumberTools::FormatDouble writes them or copied from the text they were
+/// read from. The one cell loop of the grid writer and the command. Text is gathered in a block
+/// that grows as values arrive, up to a fixed size, and goes to the stream a block at a time, so
+/// memory does not follow the width of a row. A failed write shows in the stream's state.
+/// Internal to the grid writer and the command.
+class TGridRowWriter {
+  public:
+    explicit TGridRowWriter(std::ostream& Out, char ChrSeparator = ' ')
+        : MbrOut(Out), MbrChrSeparator(ChrSeparator), MbrVecBlock(InitialSize),
+          MbrPtrPos(MbrVecBlock.data()), MbrPtrLimit(LimitOf(MbrVecBlock)) {}
+    TGridRowWriter(const TGridRowWriter&) = delete;
+    TGridRowWriter& operator=(const TGridRowWriter&) = delete;
+
+    /// Appends DblValue as FormatDouble writes it, and the separator.
+    void AppendValue(double DblValue) {
+        Reserve();
+        MbrPtrPos = TNumberTools::FormatDouble(DblValue, MbrPtrPos);
+        *MbrPtrPos++ = MbrChrSeparator;
+    }
+    /// Appends the text [PtrBegin, PtrEnd) of at most TNumberTools::MaxFormattedLength characters
+    /// as it stands, and the separator.
+    void AppendText(const char* PtrBegin, const char* PtrEnd) {
+        Reserve();
+        char* PtrOut = MbrPtrPos;
+        while (PtrBegin != PtrEnd) {
+            // Keeps the compiler from making a call of this loop: the texts are a few characters.
+            __asm__("" : "+r"(PtrOut));
+            *PtrOut++ = *PtrBegin++;
+        }
+        *PtrOut++ = MbrChrSeparator;
+        MbrPtrPos = PtrOut;
+    }
+    /// Ends the row with a line end.
+    void EndRow() {
+        Reserve();
+        *MbrPtrPos++ = '\n';
+    }
+    /// Writes what is gathered to the stream.
+    void Flush();
+
+  private:
+    static constexpr std::size_t InitialSize = std::size_t(1) << 12;
+    static constexpr std::size_t BlockSize = std::size_t(1) << 16;
+    // Room for one more value, its separator and a line end; grows the block or writes it out.
+    void Reserve() {
+        if (MbrPtrPos > MbrPtrLimit)
+            MakeRoom();
+    }
+    void MakeRoom();
+    static char* LimitOf(std::vector<char>& VecBlock) {
+        return VecBlock.data() + VecBlock.size() - (TNumberTools::MaxFormattedLength + 2);
+    }
+
+    std::ostream& MbrOut;
+    char MbrChrSeparator;
+    std::vector<char> MbrVecBlock;
+    char* MbrPtrPos;
+    // The last position with room for one more value, its separator and a line end.
+    char* MbrPtrLimit;
+};
+
+#endif
