@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -54,6 +56,11 @@ bool CannotHold(const TGridTokenizer& Tokenizer, const TGridHeader& Header) {
     const unsigned long long LngCells = CellsOf(Header);
     return Tokenizer.IsRemainingBounded() && LngCells > 0 &&
            Tokenizer.GetRemainingHint() < 2 * LngCells - 1;
+}
+
+// Whether two values are the same to the bit: -0 is not 0, and a NaN has its sign.
+bool SameBits(double DblA, double DblB) {
+    return std::bit_cast<std::uint64_t>(DblA) == std::bit_cast<std::uint64_t>(DblB);
 }
 
 // Whether two cell sizes differ by no more than float conversions leave behind: a millionth of
@@ -254,7 +261,8 @@ class TProgress {
     void SetRows(unsigned long long LngRows) { MbrLngRows = LngRows; }
     // LngRead rows of the mask read so far.
     void RowsRead(unsigned long long LngRead) {
-        while (MbrIntMarks < 10 && LngRead * 10 >= (MbrIntMarks + 1ULL) * MbrLngRows)
+        while (MbrIntMarks < 10 &&
+               LngRead * 10 >= static_cast<unsigned long long>(MbrIntMarks + 1) * MbrLngRows)
             WriteMark();
     }
     // Every mark not yet written (all of them for a grid without rows), and the end.
@@ -333,16 +341,17 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             const char* PtrBegin = nullptr;
             const char* PtrEnd = nullptr;
             const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
-            double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
-            if (BlnNoData && (DblResult == DblMaskNoData || std::isnan(DblResult)))
-                DblResult = DblNoData;
+            const double DblRecoded = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+            const double DblResult =
+                BlnNoData && (DblRecoded == DblMaskNoData || std::isnan(DblRecoded)) ? DblNoData
+                                                                                     : DblRecoded;
             // A value that Mask leaves as it is keeps the text it was read with, when that is the
             // text it would be written with; the exclude value is formatted once.
-            if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0)
+            if (BlnAsWritten && SameBits(DblResult, DblValue))
                 Writer.AppendText(PtrBegin, PtrEnd);
-            else if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+            else if (SameBits(DblResult, DblExclude))
                 Writer.AppendText(ArrExclude, PtrExcludeEnd);
-            else if (BlnNoData && std::memcmp(&DblResult, &DblNoData, sizeof DblNoData) == 0)
+            else if (BlnNoData && SameBits(DblResult, DblNoData))
                 Writer.AppendText(ArrNoData, PtrNoDataEnd);
             else
                 Writer.AppendValue(DblResult);
