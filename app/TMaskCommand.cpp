@@ -12,6 +12,7 @@
 #include "util/TOutputFile.h"
 
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -23,6 +24,11 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Whether two doubles are the same to the bit: a NaN keeps its sign, and 0 and -0 differ.
+bool SameBits(double DblA, double DblB) {
+    return std::bit_cast<unsigned long long>(DblA) == std::bit_cast<unsigned long long>(DblB);
+}
 
 // The part of the mask the result takes, and the result's header.
 struct TWindow {
@@ -248,9 +254,9 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
             // A value that Mask leaves as it is keeps the text it was read with, when that is the
             // text it would be written with; the exclude value is formatted once.
-            if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0)
+            if (BlnAsWritten && SameBits(DblResult, DblValue))
                 Writer.AppendText(PtrBegin, PtrEnd);
-            else if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+            else if (SameBits(DblResult, DblExclude))
                 Writer.AppendText(ArrExclude, PtrExcludeEnd);
             else
                 Writer.AppendValue(DblResult);
