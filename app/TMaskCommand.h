@@ -20,7 +20,7 @@ class TMaskCommand {
         bool MbrBlnTolerant = false;
         /// A .prj staged and put in place together with the result; none when null. Not owned.
         TProjectionFile* MbrPtrProjection = nullptr;
-        /// A PNG picture of the result (TPngPreview) to write besides the grid; none when empty.
+        /// A PNG picture of the result (TPngPreview) to write beside the grid; none when empty.
         /// It must name another file than the output.
         std::string MbrStrPreviewFile;
         /// The longer side of the picture in pixels at most; at least 1.
