@@ -5,6 +5,7 @@
 #include "grid/TGridRowReader.h"
 #include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
+#include "grid/TPngPreview.h"
 #include "model/TGridGeometry.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -226,10 +228,31 @@ void CheckMaskFirst(const TMaskCommand::TArguments& Arguments) {
     TGridRowReader(Tokens).SkipValues(CellsOf(Header));
 }
 
+// The picture's share of the streaming: the values of each result row as the grid receives them,
+// handed to the picture once the row is complete. Holds nothing without a picture.
+class TPreviewRows {
+  public:
+    TPreviewRows(TPngPreview* PtrPreview, long LngXDim)
+        : MbrPtrPreview(PtrPreview),
+          MbrVecRow(PtrPreview != nullptr ? static_cast<std::size_t>(LngXDim) : 0) {}
+    void Take(long LngX, double DblValue) {
+        if (MbrPtrPreview != nullptr)
+            MbrVecRow[static_cast<std::size_t>(LngX)] = DblValue;
+    }
+    void EndRow() {
+        if (MbrPtrPreview != nullptr)
+            MbrPtrPreview->AddRow(MbrVecRow.data());
+    }
+
+  private:
+    TPngPreview* MbrPtrPreview;
+    std::vector<double> MbrVecRow;
+};
+
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
-// Mask's rule, row by row, into Out when it is given.
+// Mask's rule, row by row, into Out when it is given, and into the picture when there is one.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
-                double DblFlag, double DblExclude, std::ostream* PtrOut) {
+                double DblFlag, double DblExclude, std::ostream* PtrOut, TPngPreview* PtrPreview) {
     TGridRowReader Rows(Tokenizer);
     const long LngXDim = HdrMask.MbrLngXDim;
     const TGridGeometry::TCells& Cells = Window.Cells;
@@ -240,6 +263,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
         return;
     }
     TGridRowWriter Writer(*PtrOut);
+    TPreviewRows Preview(PtrPreview, Cells.LngXDim);
     char ArrExclude[TNumberTools::MaxFormattedLength];
     const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
     Rows.SkipValues(static_cast<unsigned long long>(Cells.LngY0) *
@@ -260,8 +284,10 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                 Writer.AppendText(ArrExclude, PtrExcludeEnd);
             else
                 Writer.AppendValue(DblResult);
+            Preview.Take(LngX - Cells.LngX0, DblResult);
         }
         Writer.EndRow();
+        Preview.EndRow();
         Rows.SkipValues(static_cast<unsigned long long>(LngXDim - LngX1));
     }
     // A failed write shows in the stream's state, which the output reports on Commit.
@@ -297,6 +323,8 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     std::exception_ptr ExcChecks;
     TWindow Window;
     std::unique_ptr<TOutputFile> PtrOutput;
+    std::unique_ptr<TOutputFile> PtrPreviewOutput;
+    std::unique_ptr<TPngPreview> PtrPreview;
     // A body that its file cannot hold fails before the cells or the checks would: they are
     // skipped then.
     if (!BlnMaskShort) {
@@ -316,14 +344,23 @@ void TMaskCommand::Run(const TArguments& Arguments) {
             Window.Header.AppendTo(StrHeader);
             PtrOutput->GetStream().write(StrHeader.data(),
                                          static_cast<std::streamsize>(StrHeader.size()));
+            // The picture's file is held like the grid's, and its picture takes every row.
+            if (!Arguments.MbrStrPreviewFile.empty()) {
+                PtrPreviewOutput = std::make_unique<TOutputFile>(Arguments.MbrStrPreviewFile, true);
+                PtrPreview = std::make_unique<TPngPreview>(
+                    Window.Header.MbrLngXDim, Window.Header.MbrLngYDim, Window.Header.MbrDblNoData,
+                    Arguments.MbrLngPreviewSize);
+            }
         } catch (...) {
             ExcChecks = std::current_exception();
+            PtrPreview.reset();
+            PtrPreviewOutput.reset();
             PtrOutput.reset();
         }
     }
 
     StreamMask(MaskTokens, HdrMask, Window, Arguments.MbrDblFlag, Arguments.MbrDblExclude,
-               PtrOutput ? &PtrOutput->GetStream() : nullptr);
+               PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get());
     if (ExcMaskCells)
         std::rethrow_exception(ExcMaskCells);
 
@@ -338,7 +375,15 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     if (Arguments.MbrPtrProjection != nullptr)
         Arguments.MbrPtrProjection->Stage();
     PtrOutput->Close();
+    // The picture is encoded and closed before anything is replaced, and put in place last: a
+    // failure of either file leaves no picture.
+    if (PtrPreview) {
+        PtrPreview->Write(PtrPreviewOutput->GetStream());
+        PtrPreviewOutput->Close();
+    }
     if (Arguments.MbrPtrProjection != nullptr)
         Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
+    if (PtrPreviewOutput)
+        PtrPreviewOutput->Commit();
 }

@@ -2,11 +2,12 @@
 #define VEILGRID_TESTS_APP_REFERENCEPIPELINE_H
 
 // The command's work done through the library, holding both grids: both loaded as maps,
-// Intersection, Mask and the grid writer. The command must give the same result or the same
-// message.
+// Intersection, Mask and the grid writer, then the picture of the result when one is asked for.
+// The command must give the same result or the same message.
 
 #include "app/TMaskCommand.h"
 #include "grid/TARCGISFileTools.h"
+#include "grid/TPngPreview.h"
 #include "model/TAxis.h"
 #include "model/TMap.h"
 #include "ops/TMapTools.h"
@@ -59,6 +60,9 @@ inline void Run(const TMaskCommand::TArguments& Arguments) {
     // The cells are the mask's, so their no-data value is the mask's too.
     PtrResult->SetNoData(PtrMask->GetNoData());
     TARCGISFileTools::WriteARCGISFile(PtrResult.get(), Arguments.MbrStrOutputFile);
+    if (!Arguments.MbrStrPreviewFile.empty())
+        TPngPreview::WriteMap(PtrResult.get(), Arguments.MbrStrPreviewFile,
+                              Arguments.MbrLngPreviewSize);
 }
 
 } // namespace ReferencePipeline
