@@ -5,6 +5,7 @@
 #include "grid/TGridRowReader.h"
 #include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
+#include "grid/TPngPreview.h"
 #include "model/TGridGeometry.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
@@ -16,17 +17,22 @@
 #include <bit>
 #include <cmath>
 #include <condition_variable>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 namespace {
+
+// Whether two doubles are the same to the bit: a NaN keeps its sign, and 0 and -0 differ.
+bool SameBits(double DblA, double DblB) {
+    return std::bit_cast<unsigned long long>(DblA) == std::bit_cast<unsigned long long>(DblB);
+}
 
 // The part of the mask the result takes, and the result's header.
 struct TWindow {
@@ -56,11 +62,6 @@ bool CannotHold(const TGridTokenizer& Tokenizer, const TGridHeader& Header) {
     const unsigned long long LngCells = CellsOf(Header);
     return Tokenizer.IsRemainingBounded() && LngCells > 0 &&
            Tokenizer.GetRemainingHint() < 2 * LngCells - 1;
-}
-
-// Whether two values are the same to the bit: -0 is not 0, and a NaN has its sign.
-bool SameBits(double DblA, double DblB) {
-    return std::bit_cast<std::uint64_t>(DblA) == std::bit_cast<std::uint64_t>(DblB);
 }
 
 // Whether two cell sizes differ by no more than float conversions leave behind: a millionth of
@@ -291,11 +292,32 @@ class TProgress {
     bool MbrBlnDone = false;
 };
 
+// The picture's share of the streaming: the values of each result row as the grid receives them,
+// handed to the picture once the row is complete. Holds nothing without a picture.
+class TPreviewRows {
+  public:
+    TPreviewRows(TPngPreview* PtrPreview, long LngXDim)
+        : MbrPtrPreview(PtrPreview),
+          MbrVecRow(PtrPreview != nullptr ? static_cast<std::size_t>(LngXDim) : 0) {}
+    void Take(long LngX, double DblValue) {
+        if (MbrPtrPreview != nullptr)
+            MbrVecRow[static_cast<std::size_t>(LngX)] = DblValue;
+    }
+    void EndRow() {
+        if (MbrPtrPreview != nullptr)
+            MbrPtrPreview->AddRow(MbrVecRow.data());
+    }
+
+  private:
+    TPngPreview* MbrPtrPreview;
+    std::vector<double> MbrVecRow;
+};
+
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
-// Mask's rule, row by row, into Out when it is given.
+// Mask's rule, row by row, into Out when it is given, and into the picture when there is one.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
                 const TMaskCommand::TArguments& Arguments, std::ostream* PtrOut,
-                TProgress& Progress) {
+                TPngPreview* PtrPreview, TProgress& Progress) {
     TGridRowReader Rows(Tokenizer, Arguments.MbrBlnTolerant);
     const long LngXDim = HdrMask.MbrLngXDim;
     const TGridGeometry::TCells& Cells = Window.Cells;
@@ -324,6 +346,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
         return;
     }
     TGridRowWriter Writer(*PtrOut);
+    TPreviewRows Preview(PtrPreview, Cells.LngXDim);
     char ArrExclude[TNumberTools::MaxFormattedLength];
     const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
     // With a no-data value of the run's own, a cell without data after the recoding (the mask's
@@ -355,8 +378,10 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                 Writer.AppendText(ArrNoData, PtrNoDataEnd);
             else
                 Writer.AppendValue(DblResult);
+            Preview.Take(LngX - Cells.LngX0, DblResult);
         }
         Writer.EndRow();
+        Preview.EndRow();
         Rows.SkipValues(static_cast<unsigned long long>(LngXDim - LngX1));
         Progress.RowsRead(static_cast<unsigned long long>(++LngRowsRead));
     }
@@ -394,6 +419,8 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     std::exception_ptr ExcChecks;
     TWindow Window;
     std::unique_ptr<TOutputFile> PtrOutput;
+    std::unique_ptr<TOutputFile> PtrPreviewOutput;
+    std::unique_ptr<TPngPreview> PtrPreview;
     // A body that its file cannot hold fails before the cells or the checks would: they are
     // skipped then.
     if (!BlnMaskShort) {
@@ -413,14 +440,23 @@ void TMaskCommand::Run(const TArguments& Arguments) {
             Window.Header.AppendTo(StrHeader);
             PtrOutput->GetStream().write(StrHeader.data(),
                                          static_cast<std::streamsize>(StrHeader.size()));
+            // The picture's file is held like the grid's, and its picture takes every row.
+            if (!Arguments.MbrStrPreviewFile.empty()) {
+                PtrPreviewOutput = std::make_unique<TOutputFile>(Arguments.MbrStrPreviewFile, true);
+                PtrPreview = std::make_unique<TPngPreview>(
+                    Window.Header.MbrLngXDim, Window.Header.MbrLngYDim, Window.Header.MbrDblNoData,
+                    Arguments.MbrLngPreviewSize);
+            }
         } catch (...) {
             ExcChecks = std::current_exception();
+            PtrPreview.reset();
+            PtrPreviewOutput.reset();
             PtrOutput.reset();
         }
     }
 
     StreamMask(MaskTokens, HdrMask, Window, Arguments,
-               PtrOutput ? &PtrOutput->GetStream() : nullptr, Progress);
+               PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get(), Progress);
     if (ExcMaskCells)
         std::rethrow_exception(ExcMaskCells);
 
@@ -435,7 +471,15 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     if (Arguments.MbrPtrProjection != nullptr)
         Arguments.MbrPtrProjection->Stage();
     PtrOutput->Close();
+    // The picture is encoded and closed before anything is replaced, and put in place last: a
+    // failure of either file leaves no picture.
+    if (PtrPreview) {
+        PtrPreview->Write(PtrPreviewOutput->GetStream());
+        PtrPreviewOutput->Close();
+    }
     if (Arguments.MbrPtrProjection != nullptr)
         Arguments.MbrPtrProjection->Commit();
     PtrOutput->Commit();
+    if (PtrPreviewOutput)
+        PtrPreviewOutput->Commit();
 }

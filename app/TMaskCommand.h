@@ -28,6 +28,11 @@ class TMaskCommand {
         /// Where the progress through the mask's rows goes, as 0...10...20 ... 100 - done. and a
         /// line end; none when null. A run that fails ends the line before it reports.
         std::ostream* MbrPtrProgress = nullptr;
+        /// A PNG picture of the result (TPngPreview) to write beside the grid; none when empty.
+        /// It must name another file than the output.
+        std::string MbrStrPreviewFile;
+        /// The longer side of the picture in pixels at most; at least 1.
+        long MbrLngPreviewSize = 1024;
     };
 
     /// Runs the command. Fails with the command's messages: those of the grid reader (the mask
@@ -44,6 +49,11 @@ class TMaskCommand {
     /// large for the machine's memory, which the library's reader refuses, is therefore masked
     /// too. A failure of the mask is reported without waiting for a source that blocks, when the
     /// mask is a regular file.
+    ///
+    /// With a preview file, its picture is built from the rows as they are written and encoded
+    /// once the grid is complete, before anything is replaced; the grid (with its .prj) is put
+    /// in place first and the picture last, so that no picture stays after a failure. Its own
+    /// failures are those of TOutputFile for its name and of TPngPreview.
     static void Run(const TArguments& Arguments);
 };
 

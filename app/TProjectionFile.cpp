@@ -148,8 +148,8 @@ void TProjectionFile::Stage() {
     if (!MbrStrText)
         return;
     MbrPtrOutput = std::make_unique<TOutputFile>(MbrStrTarget);
-    MbrPtrOutput->GetStream().write(MbrStrText->data(),
-                                    static_cast<std::streamsize>(MbrStrText->size()));
+    const std::string& StrText = *MbrStrText;
+    MbrPtrOutput->GetStream().write(StrText.data(), static_cast<std::streamsize>(StrText.size()));
     MbrPtrOutput->Close();
 }
 

@@ -5,6 +5,7 @@
 #include "util/TException.h"
 #include "util/TOutputFile.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,12 @@ const char* const StrHelp =
     "  --nodata V   write V as the no-data value, in place of every cell without data\n"
     "               after the recoding (the mask's no-data value) and of every NaN cell\n"
     "  --progress   show the progress through the mask on standard error\n"
+    "  --preview FILE.png\n"
+    "               also write a picture of the result: one pixel per cell, or the mean of\n"
+    "               a block of cells when the result is larger, coloured from its smallest\n"
+    "               to its largest value; no-data is transparent\n"
+    "  --preview-size N\n"
+    "               the longer side of the picture in pixels at most (default 1024)\n"
     "  --           end of the options (for a mask file whose name starts with '-')\n"
     "\n"
     "Exit status: 0 on success (nothing is printed), 1 on failure (one line on standard output).\n"
@@ -104,11 +113,55 @@ void SetUpSignals() {
     }
 }
 
+// The value of the option at IntIndex, the next argument whatever it looks like; IntIndex moves
+// on to it. An empty value is none.
+const char* OptionValue(int IntArgc, char** PtrArgv, int& IntIndex) {
+    if (IntIndex + 1 >= IntArgc || PtrArgv[IntIndex + 1][0] == '\0')
+        throw TException(std::string("Option needs a value: ") + PtrArgv[IntIndex]);
+    return PtrArgv[++IntIndex];
+}
+
+// A whole number of at least 1, as the text of --preview-size.
+long ParsePreviewSize(const char* PtrText) {
+    char* PtrEnd = nullptr;
+    errno = 0;
+    const long LngSize = std::strtol(PtrText, &PtrEnd, 10);
+    // Digits only: no sign, no blanks, nothing left over, nothing beyond a long.
+    if (*PtrText < '0' || *PtrText > '9' || *PtrEnd != '\0' || errno == ERANGE || LngSize < 1)
+        throw TException(std::string("Preview size is not a whole number of at least 1: ") +
+                         PtrText);
+    return LngSize;
+}
+
+// Whether two names are one file: the same name, one existing file (/dev/stdout and /dev/fd/1
+// too), or the same name in the same folder (./out.asc and out.asc, before either exists).
+bool NameTheSameFile(const std::string& StrFirst, const std::string& StrSecond) {
+    if (StrFirst == StrSecond)
+        return true;
+    struct stat StatFirst {};
+    struct stat StatSecond {};
+    if (stat(StrFirst.c_str(), &StatFirst) == 0 && stat(StrSecond.c_str(), &StatSecond) == 0)
+        return StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
+    const auto Split = [](const std::string& StrName) {
+        const std::size_t LngSlash = StrName.rfind('/');
+        if (LngSlash == std::string::npos)
+            return std::pair<std::string, std::string>(".", StrName);
+        return std::pair<std::string, std::string>(StrName.substr(0, LngSlash + 1),
+                                                   StrName.substr(LngSlash + 1));
+    };
+    const auto [StrFirstFolder, StrFirstBase] = Split(StrFirst);
+    const auto [StrSecondFolder, StrSecondBase] = Split(StrSecond);
+    return StrFirstBase == StrSecondBase && stat(StrFirstFolder.c_str(), &StatFirst) == 0 &&
+           stat(StrSecondFolder.c_str(), &StatSecond) == 0 &&
+           StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
+}
+
 // Options come before the operands: the first argument that is not an option, "-" included, is
 // the first operand, and everything after it is an operand too (flag and exclude values such as
 // -9999 among them). "--" ends the options. Returns the exit status.
 int Run(int IntArgc, char** PtrArgv) {
     TMaskCommand::TArguments Arguments;
+    bool BlnPreviewSized = false;
     int IntFirst = 1;
     for (; IntFirst < IntArgc; ++IntFirst) {
         const char* PtrArg = PtrArgv[IntFirst];
@@ -125,16 +178,17 @@ int Run(int IntArgc, char** PtrArgv) {
         if (std::strcmp(PtrArg, "--tolerant") == 0)
             Arguments.MbrBlnTolerant = true;
         else if (std::strcmp(PtrArg, "--nodata") == 0) {
-            // The value is the next argument, whatever it starts with (-9999); without one the
-            // operands are missing too.
-            if (++IntFirst == IntArgc)
-                throw TException(StrUsage);
             Arguments.MbrBlnNoData = true;
-            Arguments.MbrDblNoData =
-                ParseOperand(PtrArgv[IntFirst], "No-data value is not a number: ");
+            Arguments.MbrDblNoData = ParseOperand(OptionValue(IntArgc, PtrArgv, IntFirst),
+                                                  "No-data value is not a number: ");
         } else if (std::strcmp(PtrArg, "--progress") == 0)
             Arguments.MbrPtrProgress = &std::cerr;
-        else
+        else if (std::strcmp(PtrArg, "--preview") == 0)
+            Arguments.MbrStrPreviewFile = OptionValue(IntArgc, PtrArgv, IntFirst);
+        else if (std::strcmp(PtrArg, "--preview-size") == 0) {
+            Arguments.MbrLngPreviewSize = ParsePreviewSize(OptionValue(IntArgc, PtrArgv, IntFirst));
+            BlnPreviewSized = true;
+        } else
             throw TException(std::string("Unknown option: ") + PtrArg);
     }
     // Operands after the fifth are ignored.
@@ -146,7 +200,14 @@ int Run(int IntArgc, char** PtrArgv) {
     Arguments.MbrDblExclude = ParseOperand(PtrOperands[2], "Exclude value is not a number: ");
     Arguments.MbrStrSourceFile = PtrOperands[3];
     Arguments.MbrStrOutputFile = PtrOperands[4];
+    if (BlnPreviewSized && Arguments.MbrStrPreviewFile.empty())
+        throw TException("Option --preview-size needs --preview");
+    // The picture would replace the grid.
+    if (!Arguments.MbrStrPreviewFile.empty() &&
+        NameTheSameFile(Arguments.MbrStrPreviewFile, Arguments.MbrStrOutputFile))
+        throw TException("Preview file is the output file: " + Arguments.MbrStrPreviewFile);
     HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrOutputFile));
+    HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrPreviewFile));
     // The .prj is read before anything is written, and written together with the grid.
     TProjectionFile Projection(Arguments.MbrStrMaskFile, Arguments.MbrStrSourceFile,
                                Arguments.MbrStrOutputFile, Arguments.MbrBlnTolerant);

@@ -294,7 +294,10 @@ void TPngPreview::FlushRow(long LngPixelRow) {
 void TPngPreview::Write(std::ostream& Out) const {
     if (MbrLngRowsAdded < MbrLngYDim)
         throw TException("Rows are missing in TPngPreview::Write");
+    // The texts point into these strings, which must live until the picture is encoded.
+    // cppcheck-suppress variableScope
     std::string StrMinKey = "veilgrid:min";
+    // cppcheck-suppress variableScope
     std::string StrMaxKey = "veilgrid:max";
     std::string StrDescriptionKey = "Description";
     std::string StrMin = TNumberTools::ToText(MbrDblMin);

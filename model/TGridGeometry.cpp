@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 TGridGeometry::TEdges::TEdges(double DblStart, double DblStep, long LngCount, bool BlnForward)
     : MbrDblStep(DblStep), MbrLngCount(LngCount), MbrBlnForward(BlnForward),
@@ -86,7 +87,7 @@ bool IsDistinctAxis(double DblStart, double DblStep, long LngCells, bool BlnY) {
     // Cells at the limits of the numbers: every edge and centre is looked at.
     TGridGeometry::TEdges Edges(DblStart, DblStep, LngCells + 1, true);
     double DblEdge = Edges.At(0);
-    double DblCentre = -INFINITY;
+    double DblCentre = -std::numeric_limits<double>::infinity();
     for (long LngI = 0; LngI < LngCells; ++LngI) {
         const double DblNext = Edges.At(LngI + 1);
         const double DblNextCentre = BlnY ? TGridGeometry::CentreY(DblNext, DblEdge)

@@ -96,9 +96,9 @@ std::size_t TGzipReader::Read(char* PtrTarget, std::size_t LngCount) {
                 State.Fail();
         } else if (IntResult == Z_MEM_ERROR) {
             throw std::bad_alloc();
-        } else if (IntResult != Z_OK && IntResult != Z_BUF_ERROR) {
-            State.Fail();
-        } else if (IntResult == Z_BUF_ERROR && Stream.avail_in > 0 && Stream.avail_out > 0) {
+        } else if ((IntResult != Z_OK && IntResult != Z_BUF_ERROR) ||
+                   (IntResult == Z_BUF_ERROR && Stream.avail_in > 0 && Stream.avail_out > 0)) {
+            // Corrupt data, or no progress with input and room to spare.
             State.Fail();
         }
     }

@@ -2,12 +2,13 @@
 #define VEILGRID_TESTS_APP_REFERENCEPIPELINE_H
 
 // The command's work done through the library, holding both grids: both loaded as maps,
-// Intersection, Mask and the grid writer. The command must give the same result or the same
-// message. Its options are applied to the maps: a cell size off by float noise under --tolerant,
-// and the no-data value of --nodata after Mask.
+// Intersection, Mask and the grid writer, then the picture of the result when one is asked for.
+// The command must give the same result or the same message. Its options are applied to the maps:
+// a cell size off by float noise under --tolerant, and the no-data value of --nodata after Mask.
 
 #include "app/TMaskCommand.h"
 #include "grid/TARCGISFileTools.h"
+#include "grid/TPngPreview.h"
 #include "model/TAxis.h"
 #include "model/TMap.h"
 #include "ops/TMapTools.h"
@@ -98,6 +99,9 @@ inline void Run(const TMaskCommand::TArguments& Arguments) {
         PtrResult->SetNoData(Arguments.MbrDblNoData);
     }
     TARCGISFileTools::WriteARCGISFile(PtrResult.get(), Arguments.MbrStrOutputFile);
+    if (!Arguments.MbrStrPreviewFile.empty())
+        TPngPreview::WriteMap(PtrResult.get(), Arguments.MbrStrPreviewFile,
+                              Arguments.MbrLngPreviewSize);
 }
 
 } // namespace ReferencePipeline

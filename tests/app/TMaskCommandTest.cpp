@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -189,6 +190,10 @@ class TMaskCommandDifferential : public TCommandTest {
             if (!StrOldOutput.empty())
                 WriteFile(Arguments.MbrStrOutputFile, StrOldOutput);
         }
+        // A picture from the run before is gone too.
+        std::error_code ErrPreview;
+        if (!Arguments.MbrStrPreviewFile.empty())
+            fs::remove(Arguments.MbrStrPreviewFile, ErrPreview);
         std::string StrMessage;
         try {
             PtrRun(Arguments);
@@ -198,6 +203,11 @@ class TMaskCommandDifferential : public TCommandTest {
         StrOutput = fs::is_regular_file(Arguments.MbrStrOutputFile)
                         ? ReadFile(Arguments.MbrStrOutputFile)
                         : std::string("<none>");
+        // The picture's bytes follow the grid's.
+        if (!Arguments.MbrStrPreviewFile.empty())
+            StrOutput += fs::is_regular_file(Arguments.MbrStrPreviewFile)
+                             ? "\n<picture>\n" + ReadFile(Arguments.MbrStrPreviewFile)
+                             : std::string("\n<no picture>");
         return StrMessage;
     }
 
@@ -468,6 +478,56 @@ TEST_F(TMaskCommandDifferential, LongAxesAndWideRowsAcrossEdgeBlocks) {
         Arguments.MbrDblExclude = -1;
         EXPECT_EQ(Compare(Arguments, std::to_string(Shape.LngMaskX)), "");
     }
+}
+
+// The picture of the streamed result is the library's picture of the loaded result, byte for
+// byte: one pixel per cell and blocks of cells, no-data, NaN and infinities among the cells, and
+// no picture from a run that fails.
+TEST_F(TMaskCommandDifferential, PicturesOfTheResultAgree) {
+    TCase Case(18);
+    const auto Grid = [&Case](long LngXDim, long LngYDim, long LngShift,
+                              const std::string& StrNoData) {
+        return "ncols " + std::to_string(LngXDim) + "\nnrows " + std::to_string(LngYDim) +
+               "\nxllcorner " + std::to_string(LngShift) + "\nyllcorner " +
+               std::to_string(-LngShift) + "\ncellsize 1\nNODATA_value " + StrNoData + "\n" +
+               Case.Body(LngXDim, LngYDim);
+    };
+    int IntPictures = 0;
+    for (int IntRound = 0; IntRound < 60; ++IntRound) {
+        // Now and then a result wider or taller than the picture, often one smaller.
+        const bool BlnLarge = Case.Pick(4) == 0;
+        const auto Side = [&Case, BlnLarge] {
+            return static_cast<long>(Case.Pick(BlnLarge ? 40 : 6)) + 1;
+        };
+        const long LngMaskX = Side();
+        const long LngMaskY = Side();
+        const std::string StrNoData = VecNoData[Case.Pick(VecNoData.size())];
+        WriteFile(Path("mask.asc"), Grid(LngMaskX, LngMaskY, 0, StrNoData));
+        const long LngShift = static_cast<long>(Case.Pick(3));
+        std::string StrSource = Grid(Side(), Side(), LngShift, "-9999");
+        // One source in eight is cut short: no picture then, and no grid.
+        if (Case.Pick(8) == 0)
+            StrSource = StrSource.substr(0, StrSource.size() / 2);
+        WriteFile(Path("source.asc"), StrSource);
+
+        TMaskCommand::TArguments Arguments;
+        Arguments.MbrStrMaskFile = Path("mask.asc");
+        Arguments.MbrStrSourceFile = Path("source.asc");
+        Arguments.MbrStrOutputFile = Path("out.asc");
+        Arguments.MbrStrPreviewFile = Path("out.png");
+        Arguments.MbrDblFlag = VecFlags[Case.Pick(VecFlags.size())];
+        Arguments.MbrDblExclude = VecExcludes[Case.Pick(VecExcludes.size())];
+        const long ArrSizes[] = {1, 2, 3, 5, 1024};
+        Arguments.MbrLngPreviewSize = ArrSizes[Case.Pick(std::size(ArrSizes))];
+        const std::string StrWhat = "round " + std::to_string(IntRound) + " size " +
+                                    std::to_string(Arguments.MbrLngPreviewSize) + "\nmask:\n" +
+                                    ReadFile(Path("mask.asc")) + "\nsource:\n" + StrSource;
+        if (Compare(Arguments, StrWhat).empty())
+            ++IntPictures;
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(IntPictures, 30);
 }
 
 TEST(TNumberToolsFastPaths, AgreeWithTheGeneralPath) {

@@ -117,12 +117,11 @@ TEST_F(VeilgridWorkflow, NoDataValueMustBeANumber) {
          "No-data value is not a number: x\n"},
         {{"--nodata", "1x", StrGrid, "1", "0", StrGrid, StrOut},
          "No-data value is not a number: 1x\n"},
-        {{"--nodata", "", StrGrid, "1", "0", StrGrid, StrOut}, "No-data value is not a number: \n"},
+        {{"--nodata", "", StrGrid, "1", "0", StrGrid, StrOut}, "Option needs a value: --nodata\n"},
         // The file that follows is taken as the value.
         {{"--nodata", StrGrid, "1", "0", StrGrid, StrOut},
          "No-data value is not a number: " + StrGrid + "\n"},
-        {{"--nodata"},
-         "usage: veilgrid mask_file flag_value exclude_value input_map_file output_map_file\n"},
+        {{"--nodata"}, "Option needs a value: --nodata\n"},
     };
     for (const auto& Case : Cases) {
         const TRun Run = RunCommand(Case.VecArgs);

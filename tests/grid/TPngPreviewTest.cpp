@@ -1,3 +1,4 @@
+#include "PngSupport.h"
 #include "TestSupport.h"
 
 #include "grid/TPngPreview.h"
@@ -8,17 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
-#include <csetjmp>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,18 +23,11 @@
 
 namespace {
 
+using namespace PngSupport;
 using TRows = std::vector<std::vector<double>>;
-using TColour = std::array<int, 4>;
-using TPixels = std::vector<std::vector<TColour>>;
 
 const double NoValue = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-
-// Reference colours of the published viridis ramp: its first, middle (index 128) and last.
-const TColour First = {68, 1, 84, 255};
-const TColour Middle = {33, 145, 140, 255};
-const TColour Last = {253, 231, 37, 255};
-const TColour Clear = {0, 0, 0, 0};
 
 // A map of the given rows (north first) and no-data value; no axes, which the picture ignores.
 std::unique_ptr<TMap> GridOf(const TRows& VecRows, double DblNoData = -9999) {
@@ -46,82 +36,6 @@ std::unique_ptr<TMap> GridOf(const TRows& VecRows, double DblNoData = -9999) {
     for (const auto& VecRow : VecRows)
         PtrMap->AddRow(VecRow);
     return PtrMap;
-}
-
-// A PNG file as libpng decodes it: its header, its pixels as 8-bit RGBA and its text chunks.
-struct TPicture {
-    png_uint_32 Width = 0;
-    png_uint_32 Height = 0;
-    int IntColourType = -1;
-    int IntBitDepth = -1;
-    std::vector<unsigned char> VecPixels;
-    std::map<std::string, std::string> Texts;
-
-    TColour At(png_uint_32 LngX, png_uint_32 LngY) const {
-        const unsigned char* PtrPixel = VecPixels.data() + (LngY * Width + LngX) * 4;
-        return {PtrPixel[0], PtrPixel[1], PtrPixel[2], PtrPixel[3]};
-    }
-    // Every pixel, rows north first.
-    std::vector<std::vector<TColour>> Pixels() const {
-        std::vector<std::vector<TColour>> VecRows(Height);
-        for (png_uint_32 LngY = 0; LngY < Height; ++LngY)
-            for (png_uint_32 LngX = 0; LngX < Width; ++LngX)
-                VecRows[LngY].push_back(At(LngX, LngY));
-        return VecRows;
-    }
-    // The ramp's ends as the text chunks give them, "min max", or "none" without them.
-    std::string Range() const {
-        const auto ItMin = Texts.find("veilgrid:min");
-        const auto ItMax = Texts.find("veilgrid:max");
-        if (ItMin == Texts.end() && ItMax == Texts.end())
-            return "none";
-        return (ItMin == Texts.end() ? "?" : ItMin->second) + " " +
-               (ItMax == Texts.end() ? "?" : ItMax->second);
-    }
-};
-
-// Reads the header and the text chunks ahead of the image data into Picture; false when libpng
-// fails. Nothing here needs a destructor across libpng's longjmp.
-bool ReadHeader(FILE* PtrFile, TPicture& Picture) {
-    png_structp PtrPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop PtrInfo = png_create_info_struct(PtrPng);
-    if (setjmp(png_jmpbuf(PtrPng))) {
-        png_destroy_read_struct(&PtrPng, &PtrInfo, nullptr);
-        return false;
-    }
-    png_init_io(PtrPng, PtrFile);
-    png_read_info(PtrPng, PtrInfo);
-    Picture.IntColourType = png_get_color_type(PtrPng, PtrInfo);
-    Picture.IntBitDepth = png_get_bit_depth(PtrPng, PtrInfo);
-    png_textp PtrTexts = nullptr;
-    const int IntCount = png_get_text(PtrPng, PtrInfo, &PtrTexts, nullptr);
-    for (int IntI = 0; IntI < IntCount; ++IntI)
-        Picture.Texts[PtrTexts[IntI].key] =
-            std::string(PtrTexts[IntI].text, PtrTexts[IntI].text_length);
-    png_destroy_read_struct(&PtrPng, &PtrInfo, nullptr);
-    return true;
-}
-
-TPicture ReadPicture(const std::string& StrFileName) {
-    TPicture Picture;
-    png_image Image{};
-    Image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&Image, StrFileName.c_str())) {
-        ADD_FAILURE() << "libpng cannot read " << StrFileName << ": " << Image.message;
-        return Picture;
-    }
-    Image.format = PNG_FORMAT_RGBA;
-    Picture.VecPixels.resize(PNG_IMAGE_SIZE(Image));
-    if (!png_image_finish_read(&Image, nullptr, Picture.VecPixels.data(), 0, nullptr)) {
-        ADD_FAILURE() << "libpng cannot decode " << StrFileName << ": " << Image.message;
-        return Picture;
-    }
-    Picture.Width = Image.width;
-    Picture.Height = Image.height;
-    std::unique_ptr<FILE, decltype(&std::fclose)> PtrFile(std::fopen(StrFileName.c_str(), "rb"),
-                                                          &std::fclose);
-    EXPECT_TRUE(PtrFile && ReadHeader(PtrFile.get(), Picture));
-    return Picture;
 }
 
 std::string ReadBytes(const std::string& StrFileName) {
