@@ -12,8 +12,10 @@
 #include "util/TNumberTools.h"
 #include "util/TOutputFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -62,10 +64,21 @@ bool CannotHold(const TGridTokenizer& Tokenizer, const TGridHeader& Header) {
            Tokenizer.GetRemainingHint() < 2 * LngCells - 1;
 }
 
+// Whether two cell sizes differ by no more than float conversions leave behind: a millionth of
+// the larger.
+bool IsFloatNoise(double DblA, double DblB) {
+    return std::fabs(DblA - DblB) <= 1e-6 * std::max(DblA, DblB);
+}
+
 // The checks of the pipeline after loading (resolution, line-up, Intersection, Mask) on the two
 // headers, and the header the result is written with.
-TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource) {
-    const TGridGeometry GeoMask = HdrMask.Geometry();
+TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource,
+                  const TMaskCommand::TArguments& Arguments) {
+    // Read tolerantly, a cell size off by float noise is the source's.
+    TGridHeader HdrMaskRead = HdrMask;
+    if (Arguments.MbrBlnTolerant && IsFloatNoise(HdrMask.MbrDblCellSize, HdrSource.MbrDblCellSize))
+        HdrMaskRead.MbrDblCellSize = HdrSource.MbrDblCellSize;
+    const TGridGeometry GeoMask = HdrMaskRead.Geometry();
     const TGridGeometry GeoSource = HdrSource.Geometry();
     // Exact equality; a NaN resolution is unequal to everything.
     if (!(GeoMask.GetCellSize() == GeoSource.GetCellSize()))
@@ -77,7 +90,9 @@ TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource) {
     TOverlap::SharedCells(GeoMask, GeoSource, Window.Cells, CellsSource);
     // Mask lays the result on the clipped source's cells; the cells are the mask's, so their
     // no-data value is the mask's too.
-    Window.Header = TGridHeader::Of(GeoSource.OfBlock(CellsSource), HdrMask.MbrDblNoData);
+    Window.Header =
+        TGridHeader::Of(GeoSource.OfBlock(CellsSource),
+                        Arguments.MbrBlnNoData ? Arguments.MbrDblNoData : HdrMask.MbrDblNoData);
     return Window;
 }
 
@@ -104,7 +119,8 @@ class TSourceReader {
     void CheckBody() {
         if (!MbrExcHeader) {
             try {
-                TGridRowReader(*MbrPtrTokens).SkipValues(CellsOf(MbrHeader), &MbrBlnStop);
+                TGridRowReader(*MbrPtrTokens, MbrBlnTolerant)
+                    .SkipValues(CellsOf(MbrHeader), &MbrBlnStop);
             } catch (...) {
                 MbrExcBody = std::current_exception();
             }
@@ -225,8 +241,56 @@ class TSourceThread {
 void CheckMaskFirst(const TMaskCommand::TArguments& Arguments) {
     TGridTokenizer Tokens(Arguments.MbrStrMaskFile);
     const TGridHeader Header = ReadHeader(Tokens, Arguments.MbrBlnTolerant);
-    TGridRowReader(Tokens).SkipValues(CellsOf(Header));
+    TGridRowReader(Tokens, Arguments.MbrBlnTolerant).SkipValues(CellsOf(Header));
 }
+
+// The progress through the mask's rows: "0" at the start, then each of "...10" to "...100" once
+// its share of the rows is read, and " - done." with a line end. A run that fails before the end
+// has its line ended, so that the message stands on a line of its own.
+class TProgress {
+  public:
+    explicit TProgress(std::ostream* PtrOut) : MbrPtrOut(PtrOut) { Write("0"); }
+    ~TProgress() {
+        if (MbrPtrOut != nullptr && !MbrBlnDone)
+            Write("\n");
+    }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    bool IsShown() const { return MbrPtrOut != nullptr; }
+    // The rows to come; a mark is due once LngRead x 10 reaches its number x LngRows.
+    void SetRows(unsigned long long LngRows) { MbrLngRows = LngRows; }
+    // LngRead rows of the mask read so far.
+    void RowsRead(unsigned long long LngRead) {
+        while (MbrIntMarks < 10 &&
+               LngRead * 10 >= static_cast<unsigned long long>(MbrIntMarks + 1) * MbrLngRows)
+            WriteMark();
+    }
+    // Every mark not yet written (all of them for a grid without rows), and the end.
+    void Finish() {
+        if (MbrPtrOut == nullptr)
+            return;
+        while (MbrIntMarks < 10)
+            WriteMark();
+        Write(" - done.\n");
+        MbrBlnDone = true;
+    }
+
+  private:
+    void WriteMark() {
+        ++MbrIntMarks;
+        Write(("..." + std::to_string(MbrIntMarks * 10)).c_str());
+    }
+    void Write(const char* PtrText) {
+        if (MbrPtrOut != nullptr)
+            MbrPtrOut->write(PtrText, static_cast<std::streamsize>(std::strlen(PtrText))).flush();
+    }
+
+    std::ostream* MbrPtrOut;
+    unsigned long long MbrLngRows = 0;
+    int MbrIntMarks = 0;
+    bool MbrBlnDone = false;
+};
 
 // The picture's share of the streaming: the values of each result row as the grid receives them,
 // handed to the picture once the row is complete. Holds nothing without a picture.
@@ -252,22 +316,47 @@ class TPreviewRows {
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
 // Mask's rule, row by row, into Out when it is given, and into the picture when there is one.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
-                double DblFlag, double DblExclude, std::ostream* PtrOut, TPngPreview* PtrPreview) {
-    TGridRowReader Rows(Tokenizer);
+                const TMaskCommand::TArguments& Arguments, std::ostream* PtrOut,
+                TPngPreview* PtrPreview, TProgress& Progress) {
+    TGridRowReader Rows(Tokenizer, Arguments.MbrBlnTolerant);
     const long LngXDim = HdrMask.MbrLngXDim;
     const TGridGeometry::TCells& Cells = Window.Cells;
     const long LngX1 = Cells.LngX0 + Cells.LngXDim;
     const long LngY1 = Cells.LngY0 + Cells.LngYDim;
+    const double DblFlag = Arguments.MbrDblFlag;
+    const double DblExclude = Arguments.MbrDblExclude;
+    Progress.SetRows(static_cast<unsigned long long>(HdrMask.MbrLngYDim));
+    // Rows outside the window, checked only; one at a time when their progress is shown.
+    long LngRowsRead = 0;
+    const auto SkipRows = [&](long LngRows) {
+        if (!Progress.IsShown()) {
+            Rows.SkipValues(static_cast<unsigned long long>(LngRows) *
+                            static_cast<unsigned long long>(LngXDim));
+            LngRowsRead += LngRows;
+            return;
+        }
+        for (long LngRow = 0; LngRow < LngRows; ++LngRow) {
+            Rows.SkipValues(static_cast<unsigned long long>(LngXDim));
+            Progress.RowsRead(static_cast<unsigned long long>(++LngRowsRead));
+        }
+    };
     if (PtrOut == nullptr) {
-        Rows.SkipValues(CellsOf(HdrMask));
+        SkipRows(HdrMask.MbrLngYDim);
+        Progress.Finish();
         return;
     }
     TGridRowWriter Writer(*PtrOut);
     TPreviewRows Preview(PtrPreview, Cells.LngXDim);
     char ArrExclude[TNumberTools::MaxFormattedLength];
     const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
-    Rows.SkipValues(static_cast<unsigned long long>(Cells.LngY0) *
-                    static_cast<unsigned long long>(LngXDim));
+    // With a no-data value of the run's own, a cell without data after the recoding (the mask's
+    // no-data value) or a NaN cell takes it; its text is formatted once too.
+    const bool BlnNoData = Arguments.MbrBlnNoData;
+    const double DblMaskNoData = HdrMask.MbrDblNoData;
+    const double DblNoData = Arguments.MbrDblNoData;
+    char ArrNoData[TNumberTools::MaxFormattedLength];
+    const char* const PtrNoDataEnd = TNumberTools::FormatDouble(DblNoData, ArrNoData);
+    SkipRows(Cells.LngY0);
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
         Rows.SkipValues(static_cast<unsigned long long>(Cells.LngX0));
         for (long LngX = Cells.LngX0; LngX < LngX1; ++LngX) {
@@ -275,13 +364,18 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             const char* PtrBegin = nullptr;
             const char* PtrEnd = nullptr;
             const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
-            const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+            const double DblRecoded = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+            const double DblResult =
+                BlnNoData && (DblRecoded == DblMaskNoData || std::isnan(DblRecoded)) ? DblNoData
+                                                                                     : DblRecoded;
             // A value that Mask leaves as it is keeps the text it was read with, when that is the
             // text it would be written with; the exclude value is formatted once.
             if (BlnAsWritten && SameBits(DblResult, DblValue))
                 Writer.AppendText(PtrBegin, PtrEnd);
             else if (SameBits(DblResult, DblExclude))
                 Writer.AppendText(ArrExclude, PtrExcludeEnd);
+            else if (BlnNoData && SameBits(DblResult, DblNoData))
+                Writer.AppendText(ArrNoData, PtrNoDataEnd);
             else
                 Writer.AppendValue(DblResult);
             Preview.Take(LngX - Cells.LngX0, DblResult);
@@ -289,11 +383,12 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
         Writer.EndRow();
         Preview.EndRow();
         Rows.SkipValues(static_cast<unsigned long long>(LngXDim - LngX1));
+        Progress.RowsRead(static_cast<unsigned long long>(++LngRowsRead));
     }
     // A failed write shows in the stream's state, which the output reports on Commit.
     Writer.Flush();
-    Rows.SkipValues(static_cast<unsigned long long>(HdrMask.MbrLngYDim - LngY1) *
-                    static_cast<unsigned long long>(LngXDim));
+    SkipRows(HdrMask.MbrLngYDim - LngY1);
+    Progress.Finish();
 }
 
 } // namespace
@@ -304,6 +399,7 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     // a thread of its own, and its header, the checks and the output are taken before the mask's
     // body, so that the result can be written while the mask is read; what fails there is kept
     // and raised once its turn has come.
+    TProgress Progress(Arguments.MbrPtrProgress);
     TGridTokenizer MaskTokens(Arguments.MbrStrMaskFile);
     const TGridHeader HdrMask = ReadHeader(MaskTokens, Arguments.MbrBlnTolerant);
     const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
@@ -337,7 +433,7 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     if (!ExcMaskCells && !Source.GetHeaderFailure() && !BlnMaskShort && !Source.IsShort()) {
         try {
             Source.GetHeader().RequireDistinctCells(Arguments.MbrBlnTolerant);
-            Window = FindCells(HdrMask, Source.GetHeader());
+            Window = FindCells(HdrMask, Source.GetHeader(), Arguments);
             // A device or pipe is held until everything passed, like the file it would replace.
             PtrOutput = std::make_unique<TOutputFile>(Arguments.MbrStrOutputFile, true);
             std::string StrHeader;
@@ -359,8 +455,8 @@ void TMaskCommand::Run(const TArguments& Arguments) {
         }
     }
 
-    StreamMask(MaskTokens, HdrMask, Window, Arguments.MbrDblFlag, Arguments.MbrDblExclude,
-               PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get());
+    StreamMask(MaskTokens, HdrMask, Window, Arguments,
+               PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get(), Progress);
     if (ExcMaskCells)
         std::rethrow_exception(ExcMaskCells);
 

@@ -1,6 +1,7 @@
 #ifndef VEILGRID_APP_TMASKCOMMAND_H
 #define VEILGRID_APP_TMASKCOMMAND_H
 
+#include <ostream>
 #include <string>
 
 class TProjectionFile;
@@ -20,6 +21,13 @@ class TMaskCommand {
         bool MbrBlnTolerant = false;
         /// A .prj staged and put in place together with the result; none when null. Not owned.
         TProjectionFile* MbrPtrProjection = nullptr;
+        /// Write the result with the no-data value MbrDblNoData: every result cell without data
+        /// after the recoding (equal to the mask's no-data value) and every NaN cell becomes it.
+        bool MbrBlnNoData = false;
+        double MbrDblNoData = -9999;
+        /// Where the progress through the mask's rows goes, as 0...10...20 ... 100 - done. and a
+        /// line end; none when null. A run that fails ends the line before it reports.
+        std::ostream* MbrPtrProgress = nullptr;
         /// A PNG picture of the result (TPngPreview) to write beside the grid; none when empty.
         /// It must name another file than the output.
         std::string MbrStrPreviewFile;
@@ -33,7 +41,8 @@ class TMaskCommand {
     /// TMapTools::Intersection", and those of the grid writer. Nothing is written unless every
     /// check passed. Cells line up when the west edges and the north edges (corner + rows x cell
     /// size) lie a whole number of cells apart to a thousandth of a cell; the grids then share
-    /// the cells they would share at the whole offset.
+    /// the cells they would share at the whole offset. Read tolerantly, cell sizes within a
+    /// millionth of the larger are one size: the mask is read with the source's cell size.
     ///
     /// Streams: the result is written row by row while the mask is read, and the source is read,
     /// its body only checked, on a second thread; memory does not grow with the grids. A grid too

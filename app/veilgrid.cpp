@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <new>
 #include <string>
 #include <utility>
@@ -26,17 +27,24 @@ const char* const StrHelp =
     "usage: veilgrid [options] mask_file flag_value exclude_value input_map_file "
     "output_map_file\n"
     "\n"
-    "Cuts the mask grid to the cells it shares with the source grid (input_map_file), replaces\n"
-    "every mask value equal to flag_value by exclude_value and writes the result over the common\n"
-    "cells to output_map_file. Both grids are ArcGIS ASCII grids with the same cell size. A .prj\n"
-    "file beside the mask grid, or else beside the source grid, is copied beside the output.\n"
+    "The values come from the mask grid (mask_file); the extent and the cells come from the\n"
+    "source grid (input_map_file), whose values are never used.\n"
+    "\n"
+    "Cuts the mask grid to the cells it shares with the source grid, replaces every mask value\n"
+    "equal to flag_value by exclude_value and writes the result over the common cells to\n"
+    "output_map_file. Both grids are ArcGIS ASCII grids with the same cell size. A .prj file\n"
+    "beside the mask grid, or else beside the source grid, is copied beside the output.\n"
     "\n"
     "Options (only before the operands):\n"
     "  -h, --help   print this help and exit\n"
     "  --version    print the version and exit\n"
     "  --tolerant   also read the header forms other tools write: tags in any letter case,\n"
     "               the lines in any order, xllcenter/yllcenter, equal dx/dy, and no\n"
-    "               NODATA_value line (no-data -9999)\n"
+    "               NODATA_value line (no-data -9999); numbers with a decimal comma (1,5);\n"
+    "               cell sizes that differ by at most a millionth count as equal\n"
+    "  --nodata V   write V as the no-data value, in place of every cell without data\n"
+    "               after the recoding (the mask's no-data value) and of every NaN cell\n"
+    "  --progress   show the progress through the mask on standard error\n"
     "  --preview FILE.png\n"
     "               also write a picture of the result: one pixel per cell, or the mean of\n"
     "               a block of cells when the result is larger, coloured from its smallest\n"
@@ -45,7 +53,13 @@ const char* const StrHelp =
     "               the longer side of the picture in pixels at most (default 1024)\n"
     "  --           end of the options (for a mask file whose name starts with '-')\n"
     "\n"
-    "Exit status: 0 on success (nothing is printed), 1 on failure (one line on standard output).\n";
+    "Exit status: 0 on success (nothing is printed), 1 on failure (one line on standard output).\n"
+    "\n"
+    "Examples:\n"
+    "  veilgrid mask.asc 5 0 source.asc out.asc\n"
+    "      the mask's values over the cells it shares with source.asc, 5 replaced by 0\n"
+    "  veilgrid --nodata -9999 grid.asc nan nan grid.asc fixed.asc\n"
+    "      the whole grid, its nan cells and no-data cells written as -9999\n";
 
 // An operand is a number only when strtod reads all of it.
 double ParseOperand(const char* PtrText, const char* PtrMessage) {
@@ -163,6 +177,12 @@ int Run(int IntArgc, char** PtrArgv) {
             return Print("veilgrid " VEILGRID_VERSION "\n");
         if (std::strcmp(PtrArg, "--tolerant") == 0)
             Arguments.MbrBlnTolerant = true;
+        else if (std::strcmp(PtrArg, "--nodata") == 0) {
+            Arguments.MbrBlnNoData = true;
+            Arguments.MbrDblNoData = ParseOperand(OptionValue(IntArgc, PtrArgv, IntFirst),
+                                                  "No-data value is not a number: ");
+        } else if (std::strcmp(PtrArg, "--progress") == 0)
+            Arguments.MbrPtrProgress = &std::cerr;
         else if (std::strcmp(PtrArg, "--preview") == 0)
             Arguments.MbrStrPreviewFile = OptionValue(IntArgc, PtrArgv, IntFirst);
         else if (std::strcmp(PtrArg, "--preview-size") == 0) {

@@ -52,7 +52,7 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
 // The reader proper: the header (strict or tolerant), the body and the axes, from the tokens of
 // one grid.
 TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
-    TGridRowReader Rows(Tokenizer);
+    TGridRowReader Rows(Tokenizer, BlnTolerant);
     const TGridHeader Header =
         BlnTolerant ? TGridHeader::ReadTolerant(Tokenizer) : TGridHeader::Read(Tokenizer);
     const long LngXDim = Header.MbrLngXDim;

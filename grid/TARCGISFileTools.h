@@ -44,7 +44,9 @@ class TARCGISFileTools {
     /// for y), "File format error: cellsize tag together with dx or dy tag", "File format error:
     /// expected to find dx and dy tags", "File format error: dx and dy differ, cells are not
     /// square" and "File format error: missing value for <tag> tag"; tags are named as written.
-    /// Cells that are not distinct fail naming TARCGISFileTools::LoadARCGISFileTolerant.
+    /// Cells that are not distinct fail naming TARCGISFileTools::LoadARCGISFileTolerant. A number
+    /// with one comma and no point, header value or cell, reads as if the comma were a point
+    /// (xllcorner 0,100000E+06, a cell 1,5), as tools in locales with a decimal comma write it.
     [[nodiscard]] static TMap* LoadARCGISFileTolerant(std::istream& In);
     /// Reads the named grid file as LoadARCGISFileTolerant, failing as LoadARCGISFile(name).
     [[nodiscard]] static TMap* LoadARCGISFileTolerant(const std::string& StrFileName);

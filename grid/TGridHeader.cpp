@@ -52,6 +52,13 @@ TValue ReadValue(TGridTokenizer& Tokenizer, const char* PtrMissing, const char* 
 constexpr auto ReadCount = ReadValue<long, TGridHeader::ParseCount>;
 constexpr auto ReadDouble = ReadValue<double, TNumberTools::ParseDouble>;
 
+// The numbers of the tolerant header: a decimal comma reads as a point.
+bool ParseTolerantDouble(const char* PtrBegin, const char* PtrEnd, double& DblValue) {
+    return TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) ||
+           TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue);
+}
+constexpr auto ReadTolerantDouble = ReadValue<double, ParseTolerantDouble>;
+
 // The tags of the tolerant header, in lower case.
 enum ETag {
     TagNCols,
@@ -210,10 +217,11 @@ TGridHeader TGridHeader::ReadTolerant(TGridTokenizer& Tokenizer) {
             if (NoDataKind == TGridTokenizer::EToken::End)
                 break;
             if (NoDataKind == TGridTokenizer::EToken::TooLong ||
-                !TNumberTools::ParseDouble(PtrBegin, PtrEnd, Header.MbrDblNoData))
+                !ParseTolerantDouble(PtrBegin, PtrEnd, Header.MbrDblNoData))
                 throw TException(StrInvalid);
         } else {
-            const double DblValue = ReadDouble(Tokenizer, StrMissing.c_str(), StrInvalid.c_str());
+            const double DblValue =
+                ReadTolerantDouble(Tokenizer, StrMissing.c_str(), StrInvalid.c_str());
             const bool BlnSize = IntTag == TagCellSize || IntTag == TagDx || IntTag == TagDy;
             if (!std::isfinite(DblValue) || (BlnSize && !(DblValue > 0)))
                 throw TException(StrInvalid);

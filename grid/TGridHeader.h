@@ -37,7 +37,8 @@ class TGridHeader {
     /// with dx or dy tag", "File format error: expected to find dx and dy tags" (one without the
     /// other), "File format error: dx and dy differ, cells are not square" and "File format error:
     /// missing value for <tag> tag" (the input ends after a tag). A header read by Read reads the
-    /// same here.
+    /// same here. A value with a decimal comma in place of the point (0,100000E+06) is read too
+    /// (TNumberTools::ParseDecimalComma).
     static TGridHeader ReadTolerant(TGridTokenizer& Tokenizer);
 
     /// Parses the whole token as a whole number from 0 to 2147483647 (an optional sign, digits):

@@ -15,8 +15,10 @@
 /// the grid reader and the command.
 class TGridRowReader {
   public:
-    /// Reads from the tokens of Tokenizer, which stays the caller's.
-    explicit TGridRowReader(TGridTokenizer& Tokenizer) : MbrTokenizer(Tokenizer) {}
+    /// Reads from the tokens of Tokenizer, which stays the caller's. With BlnDecimalComma, a cell
+    /// written with a decimal comma ("1,5") is a number too (TNumberTools::ParseDecimalComma).
+    explicit TGridRowReader(TGridTokenizer& Tokenizer, bool BlnDecimalComma = false)
+        : MbrTokenizer(Tokenizer), MbrBlnDecimalComma(BlnDecimalComma) {}
 
     /// The value of the next cell.
     double ReadValue() {
@@ -26,7 +28,8 @@ class TGridRowReader {
         double DblValue = 0;
         // Short whole numbers, the cells of class and code grids, without a call.
         if (!ParseShortWhole(PtrBegin, PtrEnd, DblValue) &&
-            !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
+            !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) &&
+            !ParseDecimalComma(PtrBegin, PtrEnd, DblValue))
             ThrowInvalid();
         return DblValue;
     }
@@ -43,7 +46,8 @@ class TGridRowReader {
         NextToken(PtrBegin, PtrEnd);
         if (ParseShortWhole(PtrBegin, PtrEnd, DblValue))
             return true;
-        if (!TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
+        if (!TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) &&
+            !ParseDecimalComma(PtrBegin, PtrEnd, DblValue))
             ThrowInvalid();
         return false;
     }
@@ -81,7 +85,9 @@ class TGridRowReader {
             const char* PtrBegin = nullptr;
             const char* PtrEnd = nullptr;
             NextToken(PtrBegin, PtrEnd);
-            if (!TNumberTools::IsNumber(PtrBegin, PtrEnd))
+            double DblIgnored = 0;
+            if (!TNumberTools::IsNumber(PtrBegin, PtrEnd) &&
+                !ParseDecimalComma(PtrBegin, PtrEnd, DblIgnored))
                 ThrowInvalid();
         }
         return true;
@@ -97,10 +103,15 @@ class TGridRowReader {
             ThrowInvalid();
         }
     }
+    // A cell with a decimal comma, where those are read.
+    bool ParseDecimalComma(const char* PtrBegin, const char* PtrEnd, double& DblValue) const {
+        return MbrBlnDecimalComma && TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue);
+    }
     [[noreturn]] static void ThrowEndOfFile();
     [[noreturn]] static void ThrowInvalid();
 
     TGridTokenizer& MbrTokenizer;
+    bool MbrBlnDecimalComma;
 };
 
 #endif

@@ -299,6 +299,25 @@ bool TNumberTools::ParseDouble(const char* PtrBegin, const char* PtrEnd, double&
     return true;
 }
 
+bool TNumberTools::ParseDecimalComma(const char* PtrBegin, const char* PtrEnd, double& DblValue) {
+    const char* PtrComma = std::find(PtrBegin, PtrEnd, ',');
+    if (PtrComma == PtrEnd || std::find(PtrComma + 1, PtrEnd, ',') != PtrEnd ||
+        std::find(PtrBegin, PtrEnd, '.') != PtrEnd)
+        return false;
+    // The token with a point in place of the comma; a long one (many digits) on the heap.
+    const auto LngLength = static_cast<std::size_t>(PtrEnd - PtrBegin);
+    char ArrShort[KSizScratch];
+    std::string StrLong;
+    char* PtrCopy = ArrShort;
+    if (LngLength > sizeof ArrShort) {
+        StrLong.resize(LngLength);
+        PtrCopy = StrLong.data();
+    }
+    std::memcpy(PtrCopy, PtrBegin, LngLength);
+    PtrCopy[PtrComma - PtrBegin] = '.';
+    return ParseDouble(PtrCopy, PtrCopy + LngLength, DblValue);
+}
+
 bool TNumberTools::IsNumberSlow(const char* PtrBegin, const char* PtrEnd) {
     // Complete decimal forms end with whole digits, a point after digits, fraction digits or
     // exponent digits.

@@ -19,6 +19,11 @@ class TNumberTools {
     /// bits strtod gives it, "-0" and "-nan" included. DblValue is set only on success. Reads
     /// nothing outside the token and needs no terminating zero.
     static bool ParseDouble(const char* PtrBegin, const char* PtrEnd, double& DblValue);
+    /// Parses a token that holds exactly one comma and no point as ParseDouble parses it with the
+    /// comma read as a point ("1,5", "0,100000E+06", ",5"): a decimal comma as tools in such
+    /// locales write it. Any other token, one that ParseDouble takes included, makes it return
+    /// false; DblValue is set only on success.
+    static bool ParseDecimalComma(const char* PtrBegin, const char* PtrEnd, double& DblValue);
     /// Whether ParseDouble accepts the token, found from its form alone, without its value.
     static bool IsNumber(const char* PtrBegin, const char* PtrEnd) {
         const char* PtrText = PtrBegin;

@@ -3,7 +3,8 @@
 
 // The command's work done through the library, holding both grids: both loaded as maps,
 // Intersection, Mask and the grid writer, then the picture of the result when one is asked for.
-// The command must give the same result or the same message.
+// The command must give the same result or the same message. Its options are applied to the maps:
+// a cell size off by float noise under --tolerant, and the no-data value of --nodata after Mask.
 
 #include "app/TMaskCommand.h"
 #include "grid/TARCGISFileTools.h"
@@ -12,13 +13,34 @@
 #include "model/TMap.h"
 #include "ops/TMapTools.h"
 #include "util/TException.h"
+#include "util/TNumberTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace ReferencePipeline {
+
+// The map loaded again from its header values and cells, with another cell size.
+inline TMap* WithCellSize(const TMap* PtrMap, double DblCellSize) {
+    const TAxis* PtrY = PtrMap->GetYAxisInterval();
+    std::string StrText = "ncols " + std::to_string(PtrMap->GetXDim()) + "\nnrows " +
+                          std::to_string(PtrMap->GetYDim()) + "\nxllcorner " +
+                          TNumberTools::ToText(PtrMap->GetXAxisInterval()->GetPoint(0)->GetX()) +
+                          "\nyllcorner " +
+                          TNumberTools::ToText(PtrY->GetPoint(PtrY->GetSize() - 1)->GetY()) +
+                          "\ncellsize " + TNumberTools::ToText(DblCellSize) + "\nNODATA_value " +
+                          TNumberTools::ToText(PtrMap->GetNoData()) + "\n";
+    for (long LngY = 0; LngY < PtrMap->GetYDim(); ++LngY) {
+        for (long LngX = 0; LngX < PtrMap->GetXDim(); ++LngX)
+            StrText += TNumberTools::ToText(PtrMap->GetPointVal(LngX, LngY)) + " ";
+        StrText += "\n";
+    }
+    std::istringstream In(StrText);
+    return TARCGISFileTools::LoadARCGISFile(In);
+}
 
 inline void Run(const TMaskCommand::TArguments& Arguments) {
     const auto Load = [&Arguments](const std::string& StrFile) {
@@ -27,6 +49,12 @@ inline void Run(const TMaskCommand::TArguments& Arguments) {
     };
     std::unique_ptr<TMap> PtrMask(Load(Arguments.MbrStrMaskFile));
     std::unique_ptr<TMap> PtrSource(Load(Arguments.MbrStrSourceFile));
+    // Read tolerantly, cell sizes within a millionth of the larger are the source's.
+    const double DblMaskCell = PtrMask->GetResolution();
+    const double DblSourceCell = PtrSource->GetResolution();
+    if (Arguments.MbrBlnTolerant && DblMaskCell != DblSourceCell &&
+        std::fabs(DblMaskCell - DblSourceCell) <= 1e-6 * std::max(DblMaskCell, DblSourceCell))
+        PtrMask.reset(WithCellSize(PtrMask.get(), DblSourceCell));
     const double DblCell = PtrMask->GetResolution();
     // Exact equality; a NaN resolution is unequal to everything.
     if (!(DblCell == PtrSource->GetResolution()))
@@ -59,6 +87,17 @@ inline void Run(const TMaskCommand::TArguments& Arguments) {
                                                     Arguments.MbrDblFlag, Arguments.MbrDblExclude));
     // The cells are the mask's, so their no-data value is the mask's too.
     PtrResult->SetNoData(PtrMask->GetNoData());
+    // --nodata: cells without data after the recoding, and NaN cells, take the value given.
+    if (Arguments.MbrBlnNoData) {
+        for (long LngY = 0; LngY < PtrResult->GetYDim(); ++LngY) {
+            for (long LngX = 0; LngX < PtrResult->GetXDim(); ++LngX) {
+                const double DblValue = PtrResult->GetPointVal(LngX, LngY);
+                if (DblValue == PtrMask->GetNoData() || std::isnan(DblValue))
+                    PtrResult->SetPoint(LngX, LngY, Arguments.MbrDblNoData);
+            }
+        }
+        PtrResult->SetNoData(Arguments.MbrDblNoData);
+    }
     TARCGISFileTools::WriteARCGISFile(PtrResult.get(), Arguments.MbrStrOutputFile);
     if (!Arguments.MbrStrPreviewFile.empty())
         TPngPreview::WriteMap(PtrResult.get(), Arguments.MbrStrPreviewFile,

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -647,6 +649,92 @@ TEST_F(TMaskCommandDifferential, GridsOfOtherToolsGiveTheSameOutputOrMessage) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The options of users' workflows against the library pipeline on generated pairs: --nodata,
+// and under --tolerant cell sizes off by float noise and numbers with decimal commas. The
+// progress line, when asked for, is whole after a success and ended after a failure.
+TEST_F(TMaskCommandDifferential, WorkflowOptionsGiveTheSameOutputOrMessage) {
+    const std::string StrFullLine =
+        "0...10...20...30...40...50...60...70...80...90...100 - done.\n";
+    const std::vector<double> VecNoDataValues = {
+        -9999, 0, -0.0, 1, 7, -1e30, 2.5, std::numeric_limits<double>::quiet_NaN()};
+    // Relative differences of the source's cell size: none, within a millionth, at it, beyond.
+    const std::vector<double> VecNoise = {0, 3e-7, -9e-7, 1e-6, -1e-6, 2e-6, -5e-6};
+    TCase Case(20261212);
+    const std::string StrMask = Path("mask.asc");
+    const std::string StrSource = Path("source.asc");
+    int IntWritten = 0;
+    for (int IntRound = 0; IntRound < 400; ++IntRound) {
+        const long LngMaskX = static_cast<long>(Case.Pick(5)) + 1;
+        const long LngMaskY = static_cast<long>(Case.Pick(5)) + 1;
+        const long LngSourceX = static_cast<long>(Case.Pick(5)) + 1;
+        const long LngSourceY = static_cast<long>(Case.Pick(5)) + 1;
+        const double DblCellSize = VecCellSizes[Case.Pick(VecCellSizes.size())];
+        const std::string StrXll = VecCorners[Case.Pick(VecCorners.size())];
+        const std::string StrYll = VecCorners[Case.Pick(VecCorners.size())];
+        // Overlapping by at least one cell along both axes.
+        const auto Shift = [&Case, DblCellSize](long LngMask, long LngSource) {
+            const long LngCells =
+                static_cast<long>(Case.Pick(static_cast<std::size_t>(LngMask + LngSource - 1))) -
+                LngSource + 1;
+            return static_cast<double>(LngCells) * DblCellSize;
+        };
+        const double DblShiftX = Shift(LngMaskX, LngSourceX);
+        const double DblShiftY = Shift(LngMaskY, LngSourceY);
+        const double DblSourceCellSize = DblCellSize * (1 + VecNoise[Case.Pick(VecNoise.size())]);
+        std::string StrMaskGrid = Case.Grid(LngMaskX, LngMaskY, StrXll, StrYll, Text(DblCellSize),
+                                            VecNoData[Case.Pick(VecNoData.size())]);
+        std::string StrSourceGrid =
+            Case.Grid(LngSourceX, LngSourceY, Text(std::stod(StrXll) + DblShiftX),
+                      Text(std::stod(StrYll) + DblShiftY), Text(DblSourceCellSize),
+                      VecNoData[Case.Pick(VecNoData.size())]);
+        // Now and then a grid as tools in a locale with a decimal comma write it.
+        for (std::string* PtrGrid : {&StrMaskGrid, &StrSourceGrid})
+            if (Case.Pick(3) == 0)
+                std::replace(PtrGrid->begin(), PtrGrid->end(), '.', ',');
+        WriteFile(StrMask, Case.Pick(10) == 0 ? Broken(StrMaskGrid, Case) : StrMaskGrid);
+        WriteFile(StrSource, StrSourceGrid);
+
+        TMaskCommand::TArguments Arguments;
+        Arguments.MbrStrMaskFile = StrMask;
+        Arguments.MbrStrSourceFile = Case.Pick(10) == 0 ? StrMask : StrSource;
+        Arguments.MbrStrOutputFile = Path("out.asc");
+        Arguments.MbrDblFlag = VecFlags[Case.Pick(VecFlags.size())];
+        Arguments.MbrDblExclude = VecExcludes[Case.Pick(VecExcludes.size())];
+        Arguments.MbrBlnTolerant = Case.Pick(4) != 0;
+        Arguments.MbrBlnNoData = Case.Pick(3) != 0;
+        Arguments.MbrDblNoData = VecNoDataValues[Case.Pick(VecNoDataValues.size())];
+        std::ostringstream Progress;
+        if (Case.Pick(2) == 0)
+            Arguments.MbrPtrProgress = &Progress;
+        const std::string StrWhat = "round " + std::to_string(IntRound) + "\nmask:\n" +
+                                    ReadFile(StrMask) + "\nsource:\n" +
+                                    ReadFile(Arguments.MbrStrSourceFile);
+        const std::string StrMessage = Compare(Arguments, StrWhat);
+        if (StrMessage.empty())
+            ++IntWritten;
+        if (Arguments.MbrPtrProgress != nullptr) {
+            const std::string StrProgress = Progress.str();
+            if (StrMessage.empty()) {
+                EXPECT_EQ(StrProgress, StrFullLine) << StrWhat;
+            } else if (StrProgress != StrFullLine) {
+                // Marks up to where the failure came, and a line end.
+                ASSERT_FALSE(StrProgress.empty()) << StrWhat;
+                EXPECT_EQ(StrProgress.back(), '\n') << StrWhat;
+                EXPECT_EQ(StrFullLine.rfind(StrProgress.substr(0, StrProgress.size() - 1), 0), 0u)
+                    << StrProgress;
+            }
+        }
+        if (HasFailure())
+            return;
+    }
+    // Commas refused by the strict reading and cell sizes beyond the noise fail many rounds.
+    EXPECT_GT(IntWritten, 100);
 }
 
 } // namespace

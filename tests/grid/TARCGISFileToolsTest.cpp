@@ -749,10 +749,22 @@ TEST(TARCGISFileToolsCorpusTest, LoadsTolerantlyAsTheManifestExpects) {
     if (!ReadManifest(PthCorpus, VecRows))
         GTEST_SKIP() << "no corpus at " << PthCorpus;
     int IntOnlyTolerant = 0;
+    // Grids written with decimal commas, which the tolerant reader now takes although the
+    // manifest records them as refused, and the same grids written with points.
+    const std::map<std::string, std::string> MapCommaGrids = {
+        {"gdal_pixel_per_line_comma.asc", "gdal_pixel_per_line.asc"}};
     for (const std::vector<std::string>& VecFields : VecRows) {
         ASSERT_GE(VecFields.size(), 7u) << VecFields.front();
         SCOPED_TRACE(VecFields[0]);
         const std::string StrPath = (PthCorpus / VecFields[0]).string();
+        const auto ItComma = MapCommaGrids.find(VecFields[0]);
+        if (ItComma != MapCommaGrids.end()) {
+            std::unique_ptr<TMap> PtrMap(TARCGISFileTools::LoadARCGISFileTolerant(StrPath));
+            std::unique_ptr<TMap> PtrPoints(
+                TARCGISFileTools::LoadARCGISFile((PthCorpus / ItComma->second).string()));
+            ExpectSameGrid(PtrMap.get(), PtrPoints.get());
+            continue;
+        }
         if (VecFields[6] != "yes") {
             ASSERT_EQ(VecFields[6], "no");
             try {
