@@ -249,6 +249,9 @@ TPngPreview::TPngPreview(long LngXDim, long LngYDim, double DblNoData, long LngM
 TPngPreview::~TPngPreview() = default;
 
 void TPngPreview::AddRow(const double* PtrValues) {
+    // A row of no columns is read nowhere, and an empty row's data may well be null.
+    if (PtrValues == nullptr && MbrLngXDim > 0)
+        throw TException("Row is null in TPngPreview::AddRow");
     if (MbrLngRowsAdded >= MbrLngYDim)
         throw TException("Too many rows in TPngPreview::AddRow");
     const long LngPixelRow = MbrLngRowsAdded * MbrLngHeight / MbrLngYDim;
