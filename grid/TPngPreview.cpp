@@ -249,9 +249,14 @@ TPngPreview::TPngPreview(long LngXDim, long LngYDim, double DblNoData, long LngM
 TPngPreview::~TPngPreview() = default;
 
 void TPngPreview::AddRow(const double* PtrValues) {
-    // A row of no columns is read nowhere, and an empty row's data may well be null.
-    if (PtrValues == nullptr && MbrLngXDim > 0)
-        throw TException("Row is null in TPngPreview::AddRow");
+    // A row of no columns is read nowhere, and an empty row's data may well be null: a stand-in
+    // then takes its place, so that no null pointer reaches the loop below.
+    static constexpr double DblNoColumns = 0;
+    if (PtrValues == nullptr) {
+        if (MbrLngXDim > 0)
+            throw TException("Row is null in TPngPreview::AddRow");
+        PtrValues = &DblNoColumns;
+    }
     if (MbrLngRowsAdded >= MbrLngYDim)
         throw TException("Too many rows in TPngPreview::AddRow");
     const long LngPixelRow = MbrLngRowsAdded * MbrLngHeight / MbrLngYDim;
@@ -297,7 +302,11 @@ void TPngPreview::FlushRow(long LngPixelRow) {
 void TPngPreview::Write(std::ostream& Out) const {
     if (MbrLngRowsAdded < MbrLngYDim)
         throw TException("Rows are missing in TPngPreview::Write");
+    // The texts point into these strings until the picture is written: they must outlive the
+    // block that adds the range's texts.
+    // cppcheck-suppress variableScope
     std::string StrMinKey = "veilgrid:min";
+    // cppcheck-suppress variableScope
     std::string StrMaxKey = "veilgrid:max";
     std::string StrDescriptionKey = "Description";
     std::string StrMin = TNumberTools::ToText(MbrDblMin);
