@@ -149,6 +149,8 @@ TMap* TARCGISFileTools::LoadARCGISFileTolerant(const std::string& StrFileName) {
 }
 
 void TARCGISFileTools::WriteARCGISFile(TMap* PtrMap, std::ostream& Out) {
+    if (PtrMap == nullptr)
+        throw TException("Map is null in TARCGISFileTools::WriteARCGISFile");
     const char* PtrNoAxes = "Map has no axes in TARCGISFileTools::WriteARCGISFile";
     const TGridHeader Header =
         TGridHeader::Of(TGridGeometry::OfMap(PtrMap, PtrNoAxes), PtrMap->GetNoData());
@@ -168,6 +170,9 @@ void TARCGISFileTools::WriteARCGISFile(TMap* PtrMap, std::ostream& Out) {
 }
 
 void TARCGISFileTools::WriteARCGISFile(TMap* PtrMap, const std::string& StrFileName) {
+    // Checked before the file is touched.
+    if (PtrMap == nullptr)
+        throw TException("Map is null in TARCGISFileTools::WriteARCGISFile");
     TOutputFile Output(StrFileName);
     WriteARCGISFile(PtrMap, Output.GetStream());
     Output.Commit();

@@ -53,14 +53,16 @@ class TARCGISFileTools {
 
     /// Writes the map as a grid to the stream; the map is not changed. Numbers are written
     /// without loss, whatever the stream's settings; the two corners right-aligned in 8
-    /// characters. A failed write shows in the stream's state. A map without interval axes fails
-    /// with "Map has no axes in TARCGISFileTools::WriteARCGISFile" before anything is written.
+    /// characters. A failed write shows in the stream's state. A null map fails with "Map is null
+    /// in TARCGISFileTools::WriteARCGISFile", a map without interval axes with "Map has no axes in
+    /// TARCGISFileTools::WriteARCGISFile", both before anything is written.
     static void WriteARCGISFile(TMap* PtrMap, std::ostream& Out);
     /// Writes the map to the named file, through a temporary file beside it that replaces the
     /// file only once everything was written and closed: an existing file is never left
     /// half-written, keeps its permissions, and no temporary file remains after a failure. A new
     /// file gets 0666 less the umask. An existing device or pipe (/dev/null) is written in place.
-    /// Fails with "Unable to open file <name>" (no folder, a folder, no permission to create the
+    /// Fails with "Map is null in TARCGISFileTools::WriteARCGISFile" before the file is touched,
+    /// "Unable to open file <name>" (no folder, a folder, no permission to create the
     /// file, or an existing file that may not be written) or
     /// "Unable to write file <name>" (a write, the close or the rename failed), or as the
     /// stream form.
@@ -73,7 +75,8 @@ class TARCGISFileTools {
     [[nodiscard]] static std::vector<TMap*> LoadFileList(std::vector<std::string> VecFileNames);
     /// Writes map i to file i with WriteARCGISFile, in list order; the maps are not changed.
     /// Lists of different lengths fail with "Size of map list and filename list do not match in
-    /// TARCGISFileTools::WriteFileList" before anything is written; otherwise the first file that
+    /// TARCGISFileTools::WriteFileList", then a null map in the list with "Map is null in
+    /// TARCGISFileTools::WriteFileList", before anything is written; otherwise the first file that
     /// fails ends the call with its WriteARCGISFile failure, the files before it written.
     static void WriteFileList(std::vector<TMap*> VecMaps, std::vector<std::string> VecFileNames);
 };

@@ -13,7 +13,7 @@
 /// read from. The one cell loop of the grid writer and the command. Text is gathered in a block
 /// that grows as values arrive, up to a fixed size, and goes to the stream a block at a time, so
 /// memory does not follow the width of a row. A failed write shows in the stream's state.
-/// Internal to the grid writer and the command.
+/// Internal to the library's writers, the command and the Python module.
 class TGridRowWriter {
   public:
     explicit TGridRowWriter(std::ostream& Out, char ChrSeparator = ' ')
@@ -45,6 +45,20 @@ class TGridRowWriter {
     void EndRow() {
         Reserve();
         *MbrPtrPos++ = '\n';
+    }
+    /// Appends a whole row of LngCount values of type TValue, as AppendValue writes them once
+    /// converted to double, and ends it. The first value is at PtrFirst and each next one
+    /// LngStride bytes further (any sign, zero included); values need not be aligned.
+    template <class TValue>
+    void AppendRow(const void* PtrFirst, long LngCount,
+                   std::ptrdiff_t LngStride = static_cast<std::ptrdiff_t>(sizeof(TValue))) {
+        const char* PtrBytes = static_cast<const char*>(PtrFirst);
+        for (long LngI = 0; LngI < LngCount; ++LngI) {
+            TValue Value;
+            std::memcpy(&Value, PtrBytes + LngI * LngStride, sizeof Value);
+            AppendValue(static_cast<double>(Value));
+        }
+        EndRow();
     }
     /// Writes what is gathered to the stream.
     void Flush();

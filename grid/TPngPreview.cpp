@@ -249,6 +249,14 @@ TPngPreview::TPngPreview(long LngXDim, long LngYDim, double DblNoData, long LngM
 TPngPreview::~TPngPreview() = default;
 
 void TPngPreview::AddRow(const double* PtrValues) {
+    // A row of no columns is read nowhere, and an empty row's data may well be null: a stand-in
+    // then takes its place, so that no null pointer reaches the loop below.
+    static constexpr double DblNoColumns = 0;
+    if (PtrValues == nullptr) {
+        if (MbrLngXDim > 0)
+            throw TException("Row is null in TPngPreview::AddRow");
+        PtrValues = &DblNoColumns;
+    }
     if (MbrLngRowsAdded >= MbrLngYDim)
         throw TException("Too many rows in TPngPreview::AddRow");
     const long LngPixelRow = MbrLngRowsAdded * MbrLngHeight / MbrLngYDim;

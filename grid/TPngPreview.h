@@ -42,8 +42,9 @@ class TPngPreview {
     TPngPreview& operator=(const TPngPreview&) = delete;
 
     /// Takes the next grid row, west to east: PtrValues points to LngXDim values, which are read
-    /// during the call only. Fails with "Too many rows in TPngPreview::AddRow" once all LngYDim
-    /// rows were taken; the picture is then unchanged.
+    /// during the call only (null only when LngXDim is 0). Fails with "Row is null in
+    /// TPngPreview::AddRow", or with "Too many rows in TPngPreview::AddRow" once all LngYDim rows
+    /// were taken; the picture is then unchanged.
     void AddRow(const double* PtrValues);
 
     /// Encodes the picture as PNG into Out. A failed write to Out ends the encoding and shows in

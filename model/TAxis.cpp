@@ -71,6 +71,9 @@ TAxis::TAxis(double DblResolution, long LngSize) : MbrDblResolution(DblResolutio
 TAxis::~TAxis() = default;
 
 void TAxis::AddPoint(TPoint* PtrPoint) {
+    // Only a slot not yet filled may be empty.
+    if (PtrPoint == nullptr)
+        throw TException("Point is null in TAxis::AddPoint");
     // Owned before the list grows, so a failed allocation does not leak the point.
     std::unique_ptr<TPoint> PtrOwned(PtrPoint);
     MbrVecPoints.push_back(std::move(PtrOwned));
@@ -83,6 +86,9 @@ TPoint* TAxis::GetPoint(long LngIndex) const {
 }
 
 void TAxis::SetPoint(long LngIndex, TPoint* PtrPoint) {
+    // Storing nothing would empty a slot that was filled.
+    if (PtrPoint == nullptr)
+        throw TException("Point is null in TAxis::SetPoint");
     if (LngIndex < 0 || LngIndex >= GetSize())
         throw TException("Index is out of range in TAxis::SetPoint");
     std::unique_ptr<TPoint>& PtrSlot = MbrVecPoints[static_cast<size_t>(LngIndex)];
@@ -115,6 +121,8 @@ TAxis* TAxis::GetSegment(long LngStart, long LngEnd) const {
 }
 
 TAxis* TAxis::GetSegment(TPoint* PtrFirst, TPoint* PtrLast, char ChrAxis) const {
+    if (PtrFirst == nullptr || PtrLast == nullptr)
+        throw TException("Point is null in TAxis::GetSegment");
     const long LngStart = GetIndex(Ordinate(PtrFirst, ChrAxis), ChrAxis);
     const long LngEnd = GetIndex(Ordinate(PtrLast, ChrAxis), ChrAxis);
     return GetSegment(LngStart, LngEnd);

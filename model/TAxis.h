@@ -25,13 +25,14 @@ class TAxis {
     long GetSize() const { return static_cast<long>(MbrVecPoints.size()); }
     double GetResolution() const { return MbrDblResolution; }
 
-    /// Appends PtrPoint; the axis takes ownership.
+    /// Appends PtrPoint; the axis takes ownership. Fails with "Point is null in TAxis::AddPoint".
     void AddPoint(TPoint* PtrPoint);
     /// The point in slot LngIndex, borrowed (null for a slot not yet filled).
     /// Fails with "Index is out of range in TAxis::GetPoint".
     TPoint* GetPoint(long LngIndex) const;
     /// Destroys the point in slot LngIndex and stores PtrPoint, which the axis then owns.
-    /// Fails with "Index is out of range in TAxis::SetPoint"; then the caller keeps PtrPoint.
+    /// Fails with "Point is null in TAxis::SetPoint", then "Index is out of range in
+    /// TAxis::SetPoint"; then the caller keeps PtrPoint and the slot is unchanged.
     /// Storing the point the slot already holds changes nothing.
     void SetPoint(long LngIndex, TPoint* PtrPoint);
 
@@ -47,6 +48,7 @@ class TAxis {
     /// "Start index is greater than end index in TAxis::GetSegment".
     [[nodiscard]] TAxis* GetSegment(long LngStart, long LngEnd) const;
     /// GetSegment of the indices of PtrFirst's and PtrLast's ordinates; the caller owns it.
+    /// Fails with "Point is null in TAxis::GetSegment", or as GetIndex and GetSegment by index.
     [[nodiscard]] TAxis* GetSegment(TPoint* PtrFirst, TPoint* PtrLast, char ChrAxis) const;
 
     /// A deep copy (every point copied with its own Clone); the caller owns it.

@@ -17,6 +17,8 @@ const TPoint* FilledPoint(const TAxis* PtrAxis, long LngIndex, const char* PtrMe
 } // namespace
 
 TAxis* TAxisTools::PointsToIntervals(TAxis* PtrAxis, char ChrLetter) {
+    if (PtrAxis == nullptr)
+        throw TException("Axis is null in TAxisTools::PointsToIntervals");
     const double DblResolution = PtrAxis->GetResolution();
     const long LngSize = PtrAxis->GetSize();
     const char* PtrEmpty = "Axis has an empty slot in TAxisTools::PointsToIntervals";
@@ -41,6 +43,8 @@ TAxis* TAxisTools::PointsToIntervals(TAxis* PtrAxis, char ChrLetter) {
 }
 
 TAxis* TAxisTools::IntervalsToPoints(TAxis* PtrAxis, char /*ChrLetter*/) {
+    if (PtrAxis == nullptr)
+        throw TException("Axis is null in TAxisTools::IntervalsToPoints");
     auto PtrCentres = std::make_unique<TAxis>(PtrAxis->GetResolution());
     const long LngSize = PtrAxis->GetSize();
     const char* PtrEmpty = "Axis has an empty slot in TAxisTools::IntervalsToPoints";

@@ -19,7 +19,7 @@ class TPoint {
     /// it.
     [[nodiscard]] virtual TPoint* Clone() const;
 
-    /// The Euclidean distance to PtrOther.
+    /// The Euclidean distance to PtrOther. Fails with "Point is null in TPoint::Distance".
     double Distance(TPoint* PtrOther) const;
 
   protected:

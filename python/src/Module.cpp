@@ -6,10 +6,10 @@
 #include "app/TProjectionFile.h"
 #include "grid/TGridHeader.h"
 #include "grid/TGridRowReader.h"
+#include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
 #include "python/src/PythonError.h"
 #include "util/TException.h"
-#include "util/TNumberTools.h"
 #include "util/TOutputFile.h"
 
 #include <pybind11/numpy.h>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,33 +120,11 @@ py::tuple ReadGrid(const std::string& StrFileName, bool BlnTolerant) {
 template <class TValue>
 void WriteRows(std::ostream& Out, const char* PtrData, long LngXDim, long LngYDim,
                py::ssize_t LngXStride, py::ssize_t LngYStride) {
-    constexpr std::size_t BlockSize = std::size_t(1) << 16;
-    std::unique_ptr<char[]> PtrBlock(new char[BlockSize]);
-    char* const PtrStart = PtrBlock.get();
-    char* const PtrLimit = PtrStart + BlockSize - (TNumberTools::MaxFormattedLength + 2);
-    char* PtrPos = PtrStart;
-    for (long LngY = 0; LngY < LngYDim; ++LngY) {
-        const char* PtrCell = PtrData + LngY * LngYStride;
-        for (long LngX = 0; LngX < LngXDim; ++LngX, PtrCell += LngXStride) {
-            TValue Value;
-            std::memcpy(&Value, PtrCell, sizeof Value);
-            PtrPos = TNumberTools::FormatDouble(static_cast<double>(Value), PtrPos);
-            *PtrPos++ = ' ';
-            if (PtrPos > PtrLimit) {
-                // A stream that failed takes nothing more; Commit reports it.
-                if (!Out.write(PtrStart, PtrPos - PtrStart))
-                    return;
-                PtrPos = PtrStart;
-            }
-        }
-        *PtrPos++ = '\n';
-        if (PtrPos > PtrLimit) {
-            if (!Out.write(PtrStart, PtrPos - PtrStart))
-                return;
-            PtrPos = PtrStart;
-        }
-    }
-    Out.write(PtrStart, PtrPos - PtrStart);
+    TGridRowWriter Rows(Out);
+    for (long LngY = 0; LngY < LngYDim; ++LngY)
+        Rows.AppendRow<TValue>(PtrData + LngY * LngYStride, LngXDim, LngXStride);
+    // A stream that failed takes nothing more; Commit reports it.
+    Rows.Flush();
 }
 
 using TRowWriter = void (*)(std::ostream&, const char*, long, long, py::ssize_t, py::ssize_t);

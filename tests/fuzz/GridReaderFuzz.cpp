@@ -1,12 +1,14 @@
 // Coverage-guided fuzzing of the grid readers: any bytes, from a stream that can seek, one that
-// cannot or a file, either fail with a message or load a map that, written and read again, gives
-// the same map; the tolerant reader reads whatever the strict one reads, to the same map.
+// cannot, a file or a compressed file, either fail with a message or load a map that, written and
+// read again, gives the same map; the tolerant reader reads whatever the strict one reads, to the
+// same map, and a compressed grid reads as its text does.
 
 #include "grid/TARCGISFileTools.h"
 #include "model/TAxis.h"
 #include "model/TMap.h"
 #include "model/TPoint.h"
 #include "tests/PipeBuffer.h"
+#include "util/TGzipWriter.h"
 #include "util/TNumberTools.h"
 
 #include <algorithm>
@@ -84,12 +86,47 @@ void RequireSame(const TMap& Map, const TMap& Again, bool BlnCornersWritten) {
                 Fail("cell value");
 }
 
-// Loads the bytes through one of the reader's three ways in, chosen by the input's length so
-// that every input keeps its way: a string stream (seekable), a stream that cannot seek, or a
-// file by name (an in-memory file, read through its descriptor).
+// The bytes compressed as gzip data, the way the command writes a compressed grid.
+std::string Compressed(const char* PtrText, std::size_t LngSize) {
+    std::stringbuf Sink;
+    TGzipWriter Gzip(&Sink, 0);
+    if (Gzip.sputn(PtrText, static_cast<std::streamsize>(LngSize)) !=
+            static_cast<std::streamsize>(LngSize) ||
+        !Gzip.Finish())
+        Fail("compressing the input failed");
+    return Sink.str();
+}
+
+// Loads the bytes as a file of their own by name: an in-memory file, read through its descriptor.
+TMap* LoadByName(const std::string& StrBytes) {
+    const int IntFd = memfd_create("grid", 0);
+    if (IntFd < 0)
+        Fail("no in-memory file");
+    std::size_t LngDone = 0;
+    while (LngDone < StrBytes.size()) {
+        const ssize_t LngWritten =
+            write(IntFd, StrBytes.data() + LngDone, StrBytes.size() - LngDone);
+        if (LngWritten <= 0)
+            Fail("writing the in-memory file failed");
+        LngDone += static_cast<std::size_t>(LngWritten);
+    }
+    try {
+        TMap* PtrMap = TARCGISFileTools::LoadARCGISFile("/proc/self/fd/" + std::to_string(IntFd));
+        close(IntFd);
+        return PtrMap;
+    } catch (...) {
+        close(IntFd);
+        throw;
+    }
+}
+
+// Loads the bytes through one of the reader's four ways in, chosen by the input's length so that
+// every input keeps its way: a string stream (seekable), a stream that cannot seek, a file by
+// name, or that file compressed (the reader knows gzip data by its first bytes). Raw bytes that
+// begin as gzip data reach the decompressor as they are.
 TMap* LoadAnyWay(const std::uint8_t* PtrData, std::size_t LngSize) {
     const char* PtrText = reinterpret_cast<const char*>(PtrData);
-    switch (LngSize % 3) {
+    switch (LngSize % 4) {
     case 0: {
         std::istringstream In(std::string(PtrText, LngSize));
         return TARCGISFileTools::LoadARCGISFile(In);
@@ -99,27 +136,10 @@ TMap* LoadAnyWay(const std::uint8_t* PtrData, std::size_t LngSize) {
         std::istream In(&Buffer);
         return TARCGISFileTools::LoadARCGISFile(In);
     }
-    default: {
-        const int IntFd = memfd_create("grid", 0);
-        if (IntFd < 0)
-            Fail("no in-memory file");
-        std::size_t LngDone = 0;
-        while (LngDone < LngSize) {
-            const ssize_t LngWritten = write(IntFd, PtrText + LngDone, LngSize - LngDone);
-            if (LngWritten <= 0)
-                Fail("writing the in-memory file failed");
-            LngDone += static_cast<std::size_t>(LngWritten);
-        }
-        try {
-            TMap* PtrMap =
-                TARCGISFileTools::LoadARCGISFile("/proc/self/fd/" + std::to_string(IntFd));
-            close(IntFd);
-            return PtrMap;
-        } catch (...) {
-            close(IntFd);
-            throw;
-        }
-    }
+    case 2:
+        return LoadByName(std::string(PtrText, LngSize));
+    default:
+        return LoadByName(Compressed(PtrText, LngSize));
     }
 }
 
@@ -146,6 +166,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* PtrData, std::size_t L
         std::istringstream In(std::string(reinterpret_cast<const char*>(PtrData), LngSize));
         PtrTolerant.reset(TARCGISFileTools::LoadARCGISFileTolerant(In));
     } catch (const std::exception&) {
+    }
+    // The text read plainly gives what its compressed file gave.
+    if (LngSize % 4 == 3) {
+        std::unique_ptr<TMap> PtrPlain;
+        try {
+            std::istringstream In(std::string(reinterpret_cast<const char*>(PtrData), LngSize));
+            PtrPlain.reset(TARCGISFileTools::LoadARCGISFile(In));
+        } catch (const std::exception&) {
+        }
+        if (static_cast<bool>(PtrPlain) != static_cast<bool>(PtrStrict))
+            Fail("a compressed grid reads otherwise than its text");
+        if (PtrPlain)
+            RequireSame(*PtrPlain, *PtrStrict, false);
     }
     // The tolerant reader reads every grid the strict one reads, the same.
     if (PtrStrict) {

@@ -421,9 +421,11 @@ TEST(TARCGISFileToolsTest, RoundTripIsExact) {
     EXPECT_TRUE(std::signbit(VecCells[1]));
 }
 
-TEST(TARCGISFileToolsTest, MapWithoutAxesIsNotWritten) {
+TEST(TARCGISFileToolsTest, NullMapOrMapWithoutAxesIsNotWritten) {
     TMap Map(1.0, 2, 2);
     std::ostringstream Out;
+    EXPECT_FAILS_WITH(TARCGISFileTools::WriteARCGISFile(nullptr, Out),
+                      "Map is null in TARCGISFileTools::WriteARCGISFile");
     EXPECT_FAILS_WITH(TARCGISFileTools::WriteARCGISFile(&Map, Out),
                       "Map has no axes in TARCGISFileTools::WriteARCGISFile");
     EXPECT_EQ(Out.str(), "");
@@ -541,6 +543,8 @@ TEST_F(TARCGISFileToolsFileTest, FailedWriteLeavesTheOldFile) {
     TMap NoAxes(1.0, 2, 2);
     EXPECT_FAILS_WITH(TARCGISFileTools::WriteARCGISFile(&NoAxes, StrOut),
                       "Map has no axes in TARCGISFileTools::WriteARCGISFile");
+    EXPECT_FAILS_WITH(TARCGISFileTools::WriteARCGISFile(nullptr, StrOut),
+                      "Map is null in TARCGISFileTools::WriteARCGISFile");
     EXPECT_EQ(ReadText(StrOut), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"out.asc"});
 

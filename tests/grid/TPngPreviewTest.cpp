@@ -199,8 +199,17 @@ TEST_F(TPngPreviewTest, RowByRowGivesWhatWriteMapWrites) {
 
     TPngPreview Partial(6, 4, -9999, 3);
     Partial.AddRow(Blocks[0].data());
+    EXPECT_FAILS_WITH(Partial.AddRow(nullptr), "Row is null in TPngPreview::AddRow");
     std::ostringstream Unused;
     EXPECT_FAILS_WITH(Partial.Write(Unused), "Rows are missing in TPngPreview::Write");
+
+    // A row without columns is never read: the data of an empty row may be null.
+    TPngPreview NoColumns(0, 2, -9999);
+    NoColumns.AddRow(nullptr);
+    NoColumns.AddRow(nullptr);
+    std::ostringstream Empty;
+    NoColumns.Write(Empty);
+    EXPECT_FALSE(Empty.str().empty());
 }
 
 TEST(TPngPreviewStreamTest, FailedStreamEndsTheEncodingInItsState) {

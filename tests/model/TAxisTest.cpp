@@ -3,6 +3,7 @@
 #include "model/TAxis.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -82,6 +83,37 @@ TEST(TAxis, SetPointReplacesAndOwns) {
     Axis.SetPoint(1, PtrHeld);
     EXPECT_EQ(Axis.GetPoint(1), PtrHeld);
     EXPECT_EQ(Axis.GetPoint(1)->GetX(), 2.0);
+}
+
+// A null point is refused before anything changes: an axis holds only points it was given, and
+// a slot once filled stays filled.
+TEST(TAxis, NullPointsFailAndLeaveTheAxisAsItWas) {
+    auto PtrAxis = MakeAxis({0, 1, 2}, 'X');
+    TPoint* PtrHeld = PtrAxis->GetPoint(1);
+    TPoint PntInside(0.5, 10);
+    const struct {
+        const char* Name;
+        std::function<void()> Call;
+        const char* Message;
+    } Cases[] = {
+        {"AddPoint", [&] { PtrAxis->AddPoint(nullptr); }, "Point is null in TAxis::AddPoint"},
+        {"SetPoint on a filled slot", [&] { PtrAxis->SetPoint(1, nullptr); },
+         "Point is null in TAxis::SetPoint"},
+        {"SetPoint out of range", [&] { PtrAxis->SetPoint(-1, nullptr); },
+         "Point is null in TAxis::SetPoint"},
+        {"GetSegment first point",
+         [&] { std::unique_ptr<TAxis> PtrSegment(PtrAxis->GetSegment(nullptr, &PntInside, 'X')); },
+         "Point is null in TAxis::GetSegment"},
+        {"GetSegment last point",
+         [&] { std::unique_ptr<TAxis> PtrSegment(PtrAxis->GetSegment(&PntInside, nullptr, 'X')); },
+         "Point is null in TAxis::GetSegment"},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        EXPECT_FAILS_WITH(Case.Call(), Case.Message);
+    }
+    EXPECT_EQ(Ordinates(*PtrAxis, 'X'), std::vector<double>({0, 1, 2}));
+    EXPECT_EQ(PtrAxis->GetPoint(1), PtrHeld);
 }
 
 TEST(TAxis, GetIndexOnAscendingAxis) {

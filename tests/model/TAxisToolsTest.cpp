@@ -127,7 +127,11 @@ TEST(TAxisTools, RoundTripKeepsTheCentres) {
     EXPECT_EQ(Points(*PtrYBack), TPairs({{-0.5, 2.5}, {-0.5, 1.5}, {-0.5, 0.5}}));
 }
 
-TEST(TAxisTools, EmptyAxesAndEmptySlotsFail) {
+TEST(TAxisTools, NullAndEmptyAxesAndEmptySlotsFail) {
+    EXPECT_FAILS_WITH(std::unique_ptr<TAxis>(TAxisTools::PointsToIntervals(nullptr, 'X')),
+                      "Axis is null in TAxisTools::PointsToIntervals");
+    EXPECT_FAILS_WITH(std::unique_ptr<TAxis>(TAxisTools::IntervalsToPoints(nullptr, 'Y')),
+                      "Axis is null in TAxisTools::IntervalsToPoints");
     TAxis AxsNone(1);
     EXPECT_FAILS_WITH(std::unique_ptr<TAxis>(TAxisTools::PointsToIntervals(&AxsNone, 'X')),
                       "Index is out of range in TAxis::GetPoint");

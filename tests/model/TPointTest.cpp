@@ -15,6 +15,7 @@ TEST(TPoint, DistanceIsEuclidean) {
     EXPECT_EQ(PntFar.Distance(&PntFar), 0.0);
     TPoint PntNaN(NAN, 0);
     EXPECT_TRUE(std::isnan(PntOrigin.Distance(&PntNaN)));
+    EXPECT_FAILS_WITH(PntOrigin.Distance(nullptr), "Point is null in TPoint::Distance");
 }
 
 TEST(TPoint, CloneIsAnIndependentCopy) {
