@@ -35,20 +35,21 @@ const char* const StrTooLarge =
 // Reads the next LngCount cell values into PtrValues and fails as TARCGISFileTools::LoadARCGISFile
 // does: the end of the input is "Unexpected end of file ...", a token that is not a number
 // "... invalid cell value ...". This is the one place where the module turns body text into
-// values.
-void ReadCells(TGridTokenizer& Tokenizer, double* PtrValues, std::size_t LngCount) {
-    TGridRowReader(Tokenizer).ReadValues(PtrValues, LngCount);
+// values. Read tolerantly, a number with a decimal comma (1,5) is a cell value too.
+void ReadCells(TGridTokenizer& Tokenizer, double* PtrValues, std::size_t LngCount,
+               bool BlnTolerant) {
+    TGridRowReader(Tokenizer, BlnTolerant).ReadValues(PtrValues, LngCount);
 }
 
 // Reads LngCount cell values without keeping them, for a body that no array is made for: its
 // failures come first, as in the library's reader, which fails on the values it reads before it
 // runs out of memory.
-void SkipCells(TGridTokenizer& Tokenizer, unsigned long long LngCount) {
+void SkipCells(TGridTokenizer& Tokenizer, unsigned long long LngCount, bool BlnTolerant) {
     constexpr unsigned long long BlockCells = 1ULL << 14;
     std::vector<double> VecBlock(static_cast<std::size_t>(std::min(LngCount, BlockCells)));
     while (LngCount > 0) {
         const unsigned long long LngPart = std::min(LngCount, BlockCells);
-        ReadCells(Tokenizer, VecBlock.data(), static_cast<std::size_t>(LngPart));
+        ReadCells(Tokenizer, VecBlock.data(), static_cast<std::size_t>(LngPart), BlnTolerant);
         LngCount -= LngPart;
     }
 }
@@ -103,10 +104,11 @@ py::tuple ReadGrid(const std::string& StrFileName, bool BlnTolerant) {
     {
         py::gil_scoped_release Release;
         if (!BlnMade) {
-            SkipCells(*PtrTokens, std::min(LngCells, LngLimit + 1));
+            SkipCells(*PtrTokens, std::min(LngCells, LngLimit + 1), BlnTolerant);
             throw TException(StrTooLarge);
         }
-        ReadCells(*PtrTokens, Values.mutable_data(), static_cast<std::size_t>(LngCells));
+        ReadCells(*PtrTokens, Values.mutable_data(), static_cast<std::size_t>(LngCells),
+                  BlnTolerant);
         PtrTokens.reset();
     }
     return py::make_tuple(std::move(Values), Header.MbrDblXll, Header.MbrDblYll,

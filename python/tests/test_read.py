@@ -49,6 +49,8 @@ TOLERANT_LAYOUTS = {
     "ncols 3\n1 2 3 4 5 6\n",
     "centres, dx and dy, no no-data pair": "ncols 3\nnrows 2\nxllcenter 12.5\nyllcenter 22.5\n"
     "dx 5\ndy 5\n1 2 3 4 5 6\n",
+    "decimal commas": "ncols 3\nnrows 2\nxllcorner 0,1E+01\nyllcorner 20\ncellsize 5\n"
+    "NODATA_value -9999\n1,0 2 3 4 5 6,00\n",
 }
 
 
