@@ -21,8 +21,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -482,4 +484,40 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     PtrOutput->Commit();
     if (PtrPreviewOutput)
         PtrPreviewOutput->Commit();
+}
+
+namespace {
+// Whether two names are one file: the same name, one existing file (/dev/stdout and /dev/fd/1
+// too), or the same name in the same folder (./out.asc and out.asc, before either exists).
+bool NameTheSameFile(const std::string& StrFirst, const std::string& StrSecond) {
+    if (StrFirst == StrSecond)
+        return true;
+    struct stat StatFirst {};
+    struct stat StatSecond {};
+    if (stat(StrFirst.c_str(), &StatFirst) == 0 && stat(StrSecond.c_str(), &StatSecond) == 0)
+        return StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
+    const auto Split = [](const std::string& StrName) {
+        const std::size_t LngSlash = StrName.rfind('/');
+        if (LngSlash == std::string::npos)
+            return std::pair<std::string, std::string>(".", StrName);
+        return std::pair<std::string, std::string>(StrName.substr(0, LngSlash + 1),
+                                                   StrName.substr(LngSlash + 1));
+    };
+    const auto [StrFirstFolder, StrFirstBase] = Split(StrFirst);
+    const auto [StrSecondFolder, StrSecondBase] = Split(StrSecond);
+    return StrFirstBase == StrSecondBase && stat(StrFirstFolder.c_str(), &StatFirst) == 0 &&
+           stat(StrSecondFolder.c_str(), &StatSecond) == 0 &&
+           StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
+}
+} // namespace
+
+void TMaskCommand::CheckPreview(const TArguments& Arguments) {
+    if (Arguments.MbrStrPreviewFile.empty())
+        return;
+    if (Arguments.MbrLngPreviewSize < 1)
+        throw TException("Preview size is not a whole number of at least 1: " +
+                         std::to_string(Arguments.MbrLngPreviewSize));
+    // The picture would replace the grid.
+    if (NameTheSameFile(Arguments.MbrStrPreviewFile, Arguments.MbrStrOutputFile))
+        throw TException("Preview file is the output file: " + Arguments.MbrStrPreviewFile);
 }

@@ -55,6 +55,13 @@ class TMaskCommand {
     /// in place first and the picture last, so that no picture stays after a failure. Its own
     /// failures are those of TOutputFile for its name and of TPngPreview.
     static void Run(const TArguments& Arguments);
+
+    /// Fails with "Preview file is the output file: " + the preview's name when the picture would
+    /// replace the grid: the same name, one existing file (/dev/stdout and /dev/fd/1 too), or the
+    /// same name in the same folder (./out.asc and out.asc, before either exists); and with
+    /// "Preview size is not a whole number of at least 1: " + the size below 1. Nothing to check
+    /// without a preview. Callers check before anything is opened.
+    static void CheckPreview(const TArguments& Arguments);
 };
 
 #endif

@@ -13,10 +13,8 @@
 #include <iostream>
 #include <new>
 #include <string>
-#include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -133,29 +131,6 @@ long ParsePreviewSize(const char* PtrText) {
     return LngSize;
 }
 
-// Whether two names are one file: the same name, one existing file (/dev/stdout and /dev/fd/1
-// too), or the same name in the same folder (./out.asc and out.asc, before either exists).
-bool NameTheSameFile(const std::string& StrFirst, const std::string& StrSecond) {
-    if (StrFirst == StrSecond)
-        return true;
-    struct stat StatFirst {};
-    struct stat StatSecond {};
-    if (stat(StrFirst.c_str(), &StatFirst) == 0 && stat(StrSecond.c_str(), &StatSecond) == 0)
-        return StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
-    const auto Split = [](const std::string& StrName) {
-        const std::size_t LngSlash = StrName.rfind('/');
-        if (LngSlash == std::string::npos)
-            return std::pair<std::string, std::string>(".", StrName);
-        return std::pair<std::string, std::string>(StrName.substr(0, LngSlash + 1),
-                                                   StrName.substr(LngSlash + 1));
-    };
-    const auto [StrFirstFolder, StrFirstBase] = Split(StrFirst);
-    const auto [StrSecondFolder, StrSecondBase] = Split(StrSecond);
-    return StrFirstBase == StrSecondBase && stat(StrFirstFolder.c_str(), &StatFirst) == 0 &&
-           stat(StrSecondFolder.c_str(), &StatSecond) == 0 &&
-           StatFirst.st_dev == StatSecond.st_dev && StatFirst.st_ino == StatSecond.st_ino;
-}
-
 // Options come before the operands: the first argument that is not an option, "-" included, is
 // the first operand, and everything after it is an operand too (flag and exclude values such as
 // -9999 among them). "--" ends the options. Returns the exit status.
@@ -202,10 +177,7 @@ int Run(int IntArgc, char** PtrArgv) {
     Arguments.MbrStrOutputFile = PtrOperands[4];
     if (BlnPreviewSized && Arguments.MbrStrPreviewFile.empty())
         throw TException("Option --preview-size needs --preview");
-    // The picture would replace the grid.
-    if (!Arguments.MbrStrPreviewFile.empty() &&
-        NameTheSameFile(Arguments.MbrStrPreviewFile, Arguments.MbrStrOutputFile))
-        throw TException("Preview file is the output file: " + Arguments.MbrStrPreviewFile);
+    TMaskCommand::CheckPreview(Arguments);
     HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrOutputFile));
     HoldIfClosed(TOutputFile::DescriptorNamed(Arguments.MbrStrPreviewFile));
     // The .prj is read before anything is written, and written together with the grid.

@@ -14,11 +14,13 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,7 +213,9 @@ void WriteGrid(const std::string& StrFileName, const py::array& Values, double D
 // The command's work: the masked grid, and the .prj beside it put in place together with it.
 // The GIL is released throughout.
 void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
-          const std::string& StrSourceFile, const std::string& StrOutputFile, bool BlnTolerant) {
+          const std::string& StrSourceFile, const std::string& StrOutputFile, bool BlnTolerant,
+          std::optional<double> DblNoData, const std::string& StrPreviewFile,
+          long LngPreviewSize) {
     TMaskCommand::TArguments Arguments;
     Arguments.MbrStrMaskFile = StrMaskFile;
     Arguments.MbrDblFlag = DblFlag;
@@ -219,7 +223,12 @@ void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
     Arguments.MbrStrSourceFile = StrSourceFile;
     Arguments.MbrStrOutputFile = StrOutputFile;
     Arguments.MbrBlnTolerant = BlnTolerant;
+    Arguments.MbrBlnNoData = DblNoData.has_value();
+    Arguments.MbrDblNoData = DblNoData.value_or(-9999);
+    Arguments.MbrStrPreviewFile = StrPreviewFile;
+    Arguments.MbrLngPreviewSize = LngPreviewSize;
     py::gil_scoped_release Release;
+    TMaskCommand::CheckPreview(Arguments);
     TProjectionFile Projection(StrMaskFile, StrSourceFile, StrOutputFile, BlnTolerant);
     Arguments.MbrPtrProjection = &Projection;
     TMaskCommand::Run(Arguments);
@@ -248,7 +257,8 @@ PYBIND11_MODULE(_veilgrid, Module) {
     Module.def("write", &WriteGrid, py::arg("path"), py::arg("values"), py::arg("xllcorner"),
                py::arg("yllcorner"), py::arg("cellsize"), py::arg("nodata"));
     Module.def("mask", &Mask, py::arg("mask_path"), py::arg("flag"), py::arg("exclude"),
-               py::arg("source_path"), py::arg("out_path"), py::arg("tolerant"));
+               py::arg("source_path"), py::arg("out_path"), py::arg("tolerant"), py::arg("nodata"),
+               py::arg("preview"), py::arg("preview_size"));
     Module.def("north_edge", &NorthEdge, py::arg("yllcorner"), py::arg("cellsize"),
                py::arg("nrows"));
 }

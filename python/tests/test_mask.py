@@ -95,3 +95,37 @@ def test_arguments_of_the_wrong_type_raise_type_error(examples):
         with pytest.raises(TypeError):
             veilgrid.mask(*args)
     assert not (examples / "out.asc").exists()
+
+
+@pytest.mark.parametrize("options, keywords", [
+    (["--nodata", "-32768"], {"nodata": -32768}),
+    (["--nodata", "nan"], {"nodata": math.nan}),
+    (["--preview", "{}/command.png"], {"preview": "{}/module.png"}),
+    (["--preview", "{}/command.png", "--preview-size", "2"],
+     {"preview": "{}/module.png", "preview_size": 2}),
+])
+def test_options_are_the_commands(examples, options, keywords):
+    options = [option.format(examples) for option in options]
+    keywords = {key: value.format(examples) if isinstance(value, str) else value
+                for key, value in keywords.items()}
+    args = (examples / "mask.asc", 3, 99, examples / "source.asc")
+    assert run_command(*options, *args, examples / "command.asc") is None
+    veilgrid.mask(*args, examples / "module.asc", **keywords)
+    assert (examples / "module.asc").read_bytes() == (examples / "command.asc").read_bytes()
+    if "preview" in keywords:
+        assert (examples / "module.png").read_bytes() == (examples / "command.png").read_bytes()
+
+
+@pytest.mark.parametrize("keywords, message", [
+    ({"preview": "{}/out.asc"}, "Preview file is the output file: {}/out.asc"),
+    ({"preview": "{}/p.png", "preview_size": 0},
+     "Preview size is not a whole number of at least 1: 0"),
+])
+def test_refused_previews_write_nothing(examples, keywords, message):
+    keywords = {key: value.format(examples) if isinstance(value, str) else value
+                for key, value in keywords.items()}
+    with pytest.raises(veilgrid.Error) as raised:
+        veilgrid.mask(examples / "mask.asc", 3, 99, examples / "source.asc",
+                      examples / "out.asc", **keywords)
+    assert str(raised.value) == message.format(examples)
+    assert sorted(os.listdir(examples)) == ["mask.asc", "source.asc"]

@@ -128,16 +128,29 @@ def write(path, grid_or_values, xllcorner=None, yllcorner=None, cellsize=None, n
     _veilgrid.write(_name(path), values, *header)
 
 
-def mask(mask_path, flag, exclude, source_path, out_path, tolerant=False):
+def mask(mask_path, flag, exclude, source_path, out_path, tolerant=False, nodata=None,
+         preview=None, preview_size=1024):
     """The veilgrid command: cuts the mask grid to the cells it shares with the source grid,
     replaces every mask value equal to flag by exclude and writes the result to out_path.
 
     Both grids must have the same cell size. The result is written while the mask is read, so
     memory does not grow with the grids; a .prj file beside the mask, or else beside the source,
     is copied beside the output, put in place together with it. tolerant reads both headers as
-    read(tolerant=True) does. Raises Error with the command's message; the output and its .prj
-    are then left as they were.
+    read(tolerant=True) does, and also takes cell sizes that differ by float noise and numbers
+    with a decimal comma, as the command's --tolerant. The options are the command's: nodata
+    (--nodata) writes every result cell without data, and every NaN cell, as that value;
+    preview (--preview) names a PNG picture of the result, at most preview_size
+    (--preview-size) pixels on its longer side, put in place after the grid. Raises Error with
+    the command's message; the output, its .prj and the picture are then left as they were.
     """
     _veilgrid.mask(
-        _name(mask_path), flag, exclude, _name(source_path), _name(out_path), bool(tolerant)
+        _name(mask_path),
+        flag,
+        exclude,
+        _name(source_path),
+        _name(out_path),
+        bool(tolerant),
+        None if nodata is None else float(nodata),
+        b"" if preview is None else _name(preview),
+        int(preview_size),
     )
