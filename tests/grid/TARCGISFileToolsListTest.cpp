@@ -18,23 +18,14 @@ using MapFixtures::Own;
 // A fresh directory for the files of one test, removed with everything in it afterwards.
 class TARCGISFileToolsListTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string StrTemplate =
-            (std::filesystem::temp_directory_path() / "veilgrid-lists-XXXXXX").string();
-        ASSERT_NE(mkdtemp(StrTemplate.data()), nullptr);
-        MbrDir = StrTemplate;
-    }
-    void TearDown() override {
-        std::error_code Ec;
-        std::filesystem::remove_all(MbrDir, Ec);
-    }
     std::string Path(const std::string& StrName) const { return (MbrDir / StrName).string(); }
     void WriteText(const std::string& StrName, const std::string& StrText) const {
         std::ofstream Out(Path(StrName));
         Out << StrText;
     }
 
-    std::filesystem::path MbrDir;
+    TTempFolder MbrFolder;
+    const std::filesystem::path& MbrDir = MbrFolder.Get();
 };
 
 const char* const GridA = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n"

@@ -58,16 +58,6 @@ class TRefusingBuffer : public std::streambuf {
 // A fresh folder for the pictures of one test, removed with everything in it afterwards.
 class TPngPreviewTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string StrTemplate =
-            (std::filesystem::temp_directory_path() / "veilgrid-png-XXXXXX").string();
-        ASSERT_NE(mkdtemp(StrTemplate.data()), nullptr);
-        MbrDir = StrTemplate;
-    }
-    void TearDown() override {
-        std::error_code Ec;
-        std::filesystem::remove_all(MbrDir, Ec);
-    }
     std::string Path(const std::string& StrName) const { return (MbrDir / StrName).string(); }
     // WriteMap's picture of VecRows, decoded.
     TPicture Draw(const TRows& VecRows, double DblNoData = -9999, long LngMaxSize = 1024) const {
@@ -76,7 +66,8 @@ class TPngPreviewTest : public ::testing::Test {
         return ReadPicture(Path("p.png"));
     }
 
-    std::filesystem::path MbrDir;
+    TTempFolder MbrFolder;
+    const std::filesystem::path& MbrDir = MbrFolder.Get();
 };
 
 // Six by four cells drawn at most three pixels wide: three by two pixels of two by two cells.

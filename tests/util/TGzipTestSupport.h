@@ -3,6 +3,7 @@
 
 // Compressed data for the tests of compressed text, and the system's gzip to check it against.
 
+#include "TestSupport.h"
 #include "util/TGzipReader.h"
 #include "util/TGzipWriter.h"
 
@@ -54,36 +55,8 @@ inline std::string Decompress(const std::string& StrBytes, std::size_t LngPiece 
     }
 }
 
-// A fresh folder, removed with everything in it at the end of the scope.
-class TTempFolder {
-  public:
-    TTempFolder() {
-        std::string StrTemplate =
-            (std::filesystem::temp_directory_path() / "veilgrid-gzip-XXXXXX").string();
-        EXPECT_NE(mkdtemp(StrTemplate.data()), nullptr);
-        MbrPthDir = StrTemplate;
-    }
-    ~TTempFolder() {
-        std::error_code Error;
-        std::filesystem::remove_all(MbrPthDir, Error);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    const std::filesystem::path& Get() const { return MbrPthDir; }
-    std::string ReadBytes(const std::string& StrName) const {
-        std::ifstream In(MbrPthDir / StrName, std::ios::binary);
-        std::ostringstream Bytes;
-        Bytes << In.rdbuf();
-        return Bytes.str();
-    }
-    void WriteBytes(const std::string& StrName, const std::string& StrBytes) const {
-        std::ofstream Out(MbrPthDir / StrName, std::ios::binary);
-        Out << StrBytes;
-    }
-
-  private:
-    std::filesystem::path MbrPthDir;
-};
+// The tests' fresh folder.
+using TTempFolder = ::TTempFolder;
 
 // Whether the system has gzip to check compressed files against.
 inline bool HaveSystemGzip() { return std::system("gzip --version >/dev/null 2>&1") == 0; }
