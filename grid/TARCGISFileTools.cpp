@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,19 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
     VecCells.reserve(static_cast<std::size_t>(LngWanted));
 }
 
+// Asks for the cells' memory in large pages where the system gives them on request: a map of
+// many megabytes is then touched for the first time in far fewer faults.
+void AdviseLargePages(std::vector<double>& VecCells) {
+    constexpr std::uintptr_t LngLarge = std::uintptr_t(1) << 21;
+    const auto LngBegin = reinterpret_cast<std::uintptr_t>(VecCells.data());
+    const std::uintptr_t LngEnd = LngBegin + VecCells.capacity() * sizeof(double);
+    const std::uintptr_t LngFrom = (LngBegin + LngLarge - 1) & ~(LngLarge - 1);
+    const std::uintptr_t LngTo = LngEnd & ~(LngLarge - 1);
+    // Only advice: where it is not taken the memory is the same.
+    if (LngTo > LngFrom)
+        madvise(reinterpret_cast<void*>(LngFrom), LngTo - LngFrom, MADV_HUGEPAGE);
+}
+
 // The reader proper: the header (strict or tolerant), the body and the axes, from the tokens of
 // one grid.
 TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
@@ -74,12 +89,24 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
             LngReserve = std::max(LngReserve, InitialCells);
         LngReserve = std::min({LngReserve, LngCells, LngCellLimit});
         VecCells.reserve(static_cast<std::size_t>(LngReserve));
+        AdviseLargePages(VecCells);
 
-        for (unsigned long long LngI = 0; LngI < LngCells; ++LngI) {
-            const double DblValue = Rows.ReadValue();
-            if (VecCells.size() == VecCells.capacity())
+        // Values are read a batch at a time and appended in one piece; a batch never goes beyond
+        // the room reserved, so that a value is read before more room is asked for, one at a time
+        // where none is left.
+        std::unique_ptr<double[]> PtrBatch(new double[TGridRowReader::BatchSize]);
+        for (unsigned long long LngRead = 0; LngRead < LngCells;) {
+            const std::size_t LngRoom = VecCells.capacity() - VecCells.size();
+            const std::size_t LngBatch = static_cast<std::size_t>(
+                std::min<unsigned long long>({TGridRowReader::BatchSize, LngCells - LngRead,
+                                              std::max<std::size_t>(LngRoom, 1)}));
+            Rows.ReadValues(PtrBatch.get(), LngBatch);
+            if (LngRoom == 0) {
                 GrowCells(VecCells, LngCells, LngCellLimit);
-            VecCells.push_back(DblValue);
+                AdviseLargePages(VecCells);
+            }
+            VecCells.insert(VecCells.end(), PtrBatch.get(), PtrBatch.get() + LngBatch);
+            LngRead += LngBatch;
         }
 
         // Axes are real memory too: a header of 0 columns and two billion rows needs no body

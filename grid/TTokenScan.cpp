@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -457,6 +458,18 @@ TTokenScan::EKernel TTokenScan::GetBestKernel() {
                                       : IsSupported(EKernel::Sse2) ? EKernel::Sse2
                                                                    : EKernel::Scalar;
     return KernelBest;
+}
+
+TTokenScan::EKernel TTokenScan::GetChosenKernel() {
+    static const EKernel KernelChosen = [] {
+        const char* PtrName = std::getenv("VEILGRID_SCAN_KERNEL");
+        if (PtrName != nullptr)
+            for (const EKernel Kernel : {EKernel::Scalar, EKernel::Sse2, EKernel::Avx2})
+                if (std::strcmp(PtrName, GetKernelName(Kernel)) == 0 && IsSupported(Kernel))
+                    return Kernel;
+        return GetBestKernel();
+    }();
+    return KernelChosen;
 }
 
 const char* TTokenScan::GetKernelName(EKernel Kernel) {
