@@ -11,8 +11,11 @@
 #include "util/TNumberTools.h"
 #include "util/TOutputFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -78,8 +81,9 @@ TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource) {
 // blocks (a pipe without a writer) can end without waiting for it.
 class TSourceReader {
   public:
-    TSourceReader(std::string StrFileName, bool BlnTolerant)
-        : MbrStrFileName(std::move(StrFileName)), MbrBlnTolerant(BlnTolerant) {}
+    TSourceReader(std::string StrFileName, bool BlnTolerant, unsigned IntThreads)
+        : MbrStrFileName(std::move(StrFileName)), MbrBlnTolerant(BlnTolerant),
+          MbrIntThreads(IntThreads) {}
 
     // Opens the source and reads its header.
     void ReadHeader() {
@@ -96,7 +100,8 @@ class TSourceReader {
     void CheckBody() {
         if (!MbrExcHeader) {
             try {
-                TGridRowReader(*MbrPtrTokens).SkipValues(CellsOf(MbrHeader), &MbrBlnStop);
+                TGridRowReader(*MbrPtrTokens)
+                    .SkipValuesInParallel(CellsOf(MbrHeader), MbrIntThreads, &MbrBlnStop);
             } catch (...) {
                 MbrExcBody = std::current_exception();
             }
@@ -142,6 +147,7 @@ class TSourceReader {
 
     const std::string MbrStrFileName;
     const bool MbrBlnTolerant;
+    const unsigned MbrIntThreads;
     std::unique_ptr<TGridTokenizer> MbrPtrTokens;
     TGridHeader MbrHeader;
     bool MbrBlnShort = false;
@@ -165,8 +171,8 @@ bool IsRegularFile(const std::string& StrFileName) {
 // read when first asked for.
 class TSourceThread {
   public:
-    TSourceThread(const std::string& StrFileName, bool BlnTolerant)
-        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant)),
+    TSourceThread(const std::string& StrFileName, bool BlnTolerant, unsigned IntThreads)
+        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant, IntThreads)),
           MbrBlnRegular(IsRegularFile(StrFileName)) {
         try {
             MbrThread = std::thread([PtrReader = MbrPtrReader] { PtrReader->Run(); });
@@ -240,20 +246,46 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                     static_cast<unsigned long long>(LngXDim));
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
         Rows.SkipValues(static_cast<unsigned long long>(Cells.LngX0));
-        for (long LngX = Cells.LngX0; LngX < LngX1; ++LngX) {
-            double DblValue = 0;
-            const char* PtrBegin = nullptr;
-            const char* PtrEnd = nullptr;
-            const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
-            const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
-            // A value that Mask leaves as it is keeps the text it was read with, when that is the
-            // text it would be written with; the exclude value is formatted once.
-            if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0)
-                Writer.AppendText(PtrBegin, PtrEnd);
-            else if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
-                Writer.AppendText(ArrExclude, PtrExcludeEnd);
-            else
-                Writer.AppendValue(DblResult);
+        for (std::size_t LngLeft = static_cast<std::size_t>(Cells.LngXDim); LngLeft > 0;) {
+            // Every token taken is written before the next are taken, which may move them.
+            const std::size_t LngTaken = Rows.NextTokens(LngLeft);
+            LngLeft -= LngTaken;
+            // Unchanged values that lie one blank apart go out as one run of text.
+            const char* PtrRun = nullptr;
+            const char* PtrRunEnd = nullptr;
+            for (std::size_t LngI = 0; LngI < LngTaken; ++LngI) {
+                const char* PtrBegin = nullptr;
+                const char* PtrEnd = nullptr;
+                Rows.GetToken(LngI, PtrBegin, PtrEnd);
+                double DblValue = 0;
+                const bool BlnAsWritten =
+                    TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblValue);
+                if (!BlnAsWritten && !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue))
+                    TGridRowReader::ThrowInvalid();
+                const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+                // A value that Mask leaves as it is keeps the text it was read with, when that
+                // is the text it would be written with; the exclude value is formatted once.
+                if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0) {
+                    if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
+                        PtrRunEnd = PtrEnd;
+                        continue;
+                    }
+                    if (PtrRun != nullptr)
+                        Writer.AppendRun(PtrRun, PtrRunEnd);
+                    PtrRun = PtrBegin;
+                    PtrRunEnd = PtrEnd;
+                    continue;
+                }
+                if (PtrRun != nullptr)
+                    Writer.AppendRun(PtrRun, PtrRunEnd);
+                PtrRun = nullptr;
+                if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+                    Writer.AppendText(ArrExclude, PtrExcludeEnd);
+                else
+                    Writer.AppendValue(DblResult);
+            }
+            if (PtrRun != nullptr)
+                Writer.AppendRun(PtrRun, PtrRunEnd);
         }
         Writer.EndRow();
         Rows.SkipValues(static_cast<unsigned long long>(LngXDim - LngX1));
@@ -266,6 +298,20 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
 
 } // namespace
 
+unsigned TMaskCommand::GetDefaultThreads() {
+    const char* PtrThreads = std::getenv("VEILGRID_THREADS");
+    if (PtrThreads != nullptr) {
+        char* PtrEnd = nullptr;
+        errno = 0;
+        const unsigned long LngThreads = std::strtoul(PtrThreads, &PtrEnd, 10);
+        if (PtrEnd != PtrThreads && *PtrEnd == '\0' && errno == 0 && *PtrThreads != '-' &&
+            LngThreads >= 1 && LngThreads <= MaxThreads)
+            return static_cast<unsigned>(LngThreads);
+    }
+    const unsigned IntCores = std::thread::hardware_concurrency();
+    return IntCores == 0 ? 1 : std::min(IntCores, MaxThreads);
+}
+
 void TMaskCommand::Run(const TArguments& Arguments) {
     // Failures are reported in the order the library pipeline meets them: the mask (opening,
     // header, body, cells), the source (the same), the checks, the output. The source is read on
@@ -276,7 +322,9 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     const TGridHeader HdrMask = ReadHeader(MaskTokens, Arguments.MbrBlnTolerant);
     const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
 
-    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant);
+    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant,
+                               Arguments.MbrIntThreads != 0 ? Arguments.MbrIntThreads
+                                                            : GetDefaultThreads());
     // A source that is no regular file may block (a pipe without a writer): a mask that can be
     // read twice is checked first then, so that its failure is reported at once.
     if (MaskTokens.IsRemainingBounded() && !SourceThread.IsRegular() &&
