@@ -11,10 +11,16 @@
 #include "util/TOutputFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -51,18 +57,81 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
     VecCells.reserve(static_cast<std::size_t>(LngWanted));
 }
 
-// Asks for the cells' memory in large pages where the system gives them on request: a map of
-// many megabytes is then touched for the first time in far fewer faults.
-void AdviseLargePages(std::vector<double>& VecCells) {
-    constexpr std::uintptr_t LngLarge = std::uintptr_t(1) << 21;
-    const auto LngBegin = reinterpret_cast<std::uintptr_t>(VecCells.data());
-    const std::uintptr_t LngEnd = LngBegin + VecCells.capacity() * sizeof(double);
-    const std::uintptr_t LngFrom = (LngBegin + LngLarge - 1) & ~(LngLarge - 1);
-    const std::uintptr_t LngTo = LngEnd & ~(LngLarge - 1);
-    // Only advice: where it is not taken the memory is the same.
-    if (LngTo > LngFrom)
-        madvise(reinterpret_cast<void*>(LngFrom), LngTo - LngFrom, MADV_HUGEPAGE);
+// Whether the loader may use a thread beside the one reading: not where VEILGRID_THREADS is 1, nor
+// on a machine of one core.
+bool MayUseThreads() {
+    const char* PtrThreads = std::getenv("VEILGRID_THREADS");
+    if (PtrThreads != nullptr && std::strcmp(PtrThreads, "1") == 0)
+        return false;
+    return std::thread::hardware_concurrency() > 1;
 }
+
+// Touches the cells' memory for the first time on a thread of its own, a little ahead of the
+// values read into it, so that the system provides it while the text is read instead of in
+// between. Nothing is written: the system only maps the pages as if they had been. Memory is never
+// touched further than LookAhead beyond the values read, so that a body that ends early costs
+// hardly more than without it.
+class TPrefault {
+  public:
+    explicit TPrefault(const std::vector<double>& VecCells)
+        : MbrLngBegin(RoundUp(reinterpret_cast<std::uintptr_t>(VecCells.data()))),
+          MbrLngEnd(RoundDown(reinterpret_cast<std::uintptr_t>(VecCells.data()) +
+                              VecCells.capacity() * sizeof(double))),
+          MbrLngRead(MbrLngBegin) {
+        if (MbrLngEnd < MbrLngBegin + MinSize || !MayUseThreads())
+            return;
+        try {
+            MbrThread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // The reader touches the memory itself then.
+        }
+    }
+    ~TPrefault() {
+        MbrBlnStop.store(true);
+        if (MbrThread.joinable())
+            MbrThread.join();
+    }
+    TPrefault(const TPrefault&) = delete;
+    TPrefault& operator=(const TPrefault&) = delete;
+    // The cells read so far end at PtrEnd.
+    void Publish(const double* PtrEnd) {
+        MbrLngRead.store(reinterpret_cast<std::uintptr_t>(PtrEnd), std::memory_order_relaxed);
+    }
+
+  private:
+    static constexpr std::uintptr_t Step = std::uintptr_t(1) << 21;
+    static constexpr std::uintptr_t LookAhead = std::uintptr_t(1) << 25;
+    static constexpr std::uintptr_t MinSize = std::uintptr_t(1) << 23;
+    static std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
+    static std::uintptr_t RoundUp(std::uintptr_t LngAddress) {
+        return (LngAddress + PageSize() - 1) & ~(PageSize() - 1);
+    }
+    static std::uintptr_t RoundDown(std::uintptr_t LngAddress) {
+        return LngAddress & ~(PageSize() - 1);
+    }
+    void Run() {
+        for (std::uintptr_t LngDone = MbrLngBegin; LngDone < MbrLngEnd;) {
+            if (MbrBlnStop.load(std::memory_order_relaxed))
+                return;
+            const std::uintptr_t LngTo = std::min(LngDone + Step, MbrLngEnd);
+            if (LngTo > MbrLngRead.load(std::memory_order_relaxed) + LookAhead) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            // A system that cannot do it leaves the touching to the reader.
+            if (madvise(reinterpret_cast<void*>(LngDone), LngTo - LngDone, MADV_POPULATE_WRITE) !=
+                0)
+                return;
+            LngDone = LngTo;
+        }
+    }
+
+    const std::uintptr_t MbrLngBegin;
+    const std::uintptr_t MbrLngEnd;
+    std::atomic<std::uintptr_t> MbrLngRead;
+    std::atomic<bool> MbrBlnStop{false};
+    std::thread MbrThread;
+};
 
 // The reader proper: the header (strict or tolerant), the body and the axes, from the tokens of
 // one grid.
@@ -89,7 +158,7 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
             LngReserve = std::max(LngReserve, InitialCells);
         LngReserve = std::min({LngReserve, LngCells, LngCellLimit});
         VecCells.reserve(static_cast<std::size_t>(LngReserve));
-        AdviseLargePages(VecCells);
+        auto PtrPrefault = std::make_unique<TPrefault>(VecCells);
 
         // Values are read a batch at a time and appended in one piece; a batch never goes beyond
         // the room reserved, so that a value is read before more room is asked for, one at a time
@@ -102,12 +171,16 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
                                               std::max<std::size_t>(LngRoom, 1)}));
             Rows.ReadValues(PtrBatch.get(), LngBatch);
             if (LngRoom == 0) {
+                PtrPrefault.reset();
                 GrowCells(VecCells, LngCells, LngCellLimit);
-                AdviseLargePages(VecCells);
+                PtrPrefault = std::make_unique<TPrefault>(VecCells);
             }
             VecCells.insert(VecCells.end(), PtrBatch.get(), PtrBatch.get() + LngBatch);
+            PtrPrefault->Publish(VecCells.data() + VecCells.size());
             LngRead += LngBatch;
         }
+
+        PtrPrefault.reset();
 
         // Axes are real memory too: a header of 0 columns and two billion rows needs no body
         // but an axis of two billion points, which no machine holds.
