@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -226,6 +227,11 @@ void CheckMaskFirst(const TMaskCommand::TArguments& Arguments) {
     TGridRowReader(Tokens).SkipValues(CellsOf(Header));
 }
 
+// Whether the two values are the same to the bit (0 and -0 differ, a NaN is itself).
+bool SameBits(double DblA, double DblB) {
+    return std::bit_cast<std::uint64_t>(DblA) == std::bit_cast<std::uint64_t>(DblB);
+}
+
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
 // Mask's rule, row by row, into Out when it is given.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
@@ -265,7 +271,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                 const double DblResult = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
                 // A value that Mask leaves as it is keeps the text it was read with, when that
                 // is the text it would be written with; the exclude value is formatted once.
-                if (BlnAsWritten && std::memcmp(&DblResult, &DblValue, sizeof DblValue) == 0) {
+                if (BlnAsWritten && SameBits(DblResult, DblValue)) {
                     if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
                         PtrRunEnd = PtrEnd;
                         continue;
@@ -279,7 +285,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                 if (PtrRun != nullptr)
                     Writer.AppendRun(PtrRun, PtrRunEnd);
                 PtrRun = nullptr;
-                if (std::memcmp(&DblResult, &DblExclude, sizeof DblExclude) == 0)
+                if (SameBits(DblResult, DblExclude))
                     Writer.AppendText(ArrExclude, PtrExcludeEnd);
                 else
                     Writer.AppendValue(DblResult);

@@ -73,11 +73,12 @@ bool MayUseThreads() {
 // hardly more than without it.
 class TPrefault {
   public:
-    explicit TPrefault(const std::vector<double>& VecCells)
-        : MbrLngBegin(RoundUp(reinterpret_cast<std::uintptr_t>(VecCells.data()))),
-          MbrLngEnd(RoundDown(reinterpret_cast<std::uintptr_t>(VecCells.data()) +
-                              VecCells.capacity() * sizeof(double))),
-          MbrLngRead(MbrLngBegin) {
+    explicit TPrefault(std::vector<double>& VecCells)
+        : MbrPtrBase(reinterpret_cast<char*>(VecCells.data())),
+          MbrLngBegin(RoundUp(Address(MbrPtrBase)) - Address(MbrPtrBase)),
+          MbrLngEnd(RoundDown(Address(MbrPtrBase) + VecCells.capacity() * sizeof(double)) -
+                    Address(MbrPtrBase)),
+          MbrLngRead(0) {
         if (MbrLngEnd < MbrLngBegin + MinSize || !MayUseThreads())
             return;
         try {
@@ -93,15 +94,18 @@ class TPrefault {
     }
     TPrefault(const TPrefault&) = delete;
     TPrefault& operator=(const TPrefault&) = delete;
-    // The cells read so far end at PtrEnd.
-    void Publish(const double* PtrEnd) {
-        MbrLngRead.store(reinterpret_cast<std::uintptr_t>(PtrEnd), std::memory_order_relaxed);
+    // The first LngCells cells have been read.
+    void Publish(std::size_t LngCells) {
+        MbrLngRead.store(LngCells * sizeof(double), std::memory_order_relaxed);
     }
 
   private:
-    static constexpr std::uintptr_t Step = std::uintptr_t(1) << 21;
-    static constexpr std::uintptr_t LookAhead = std::uintptr_t(1) << 25;
-    static constexpr std::uintptr_t MinSize = std::uintptr_t(1) << 23;
+    static constexpr std::size_t Step = std::size_t(1) << 21;
+    static constexpr std::size_t LookAhead = std::size_t(1) << 25;
+    static constexpr std::size_t MinSize = std::size_t(1) << 23;
+    static std::uintptr_t Address(const char* PtrByte) {
+        return reinterpret_cast<std::uintptr_t>(PtrByte);
+    }
     static std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
     static std::uintptr_t RoundUp(std::uintptr_t LngAddress) {
         return (LngAddress + PageSize() - 1) & ~(PageSize() - 1);
@@ -110,25 +114,27 @@ class TPrefault {
         return LngAddress & ~(PageSize() - 1);
     }
     void Run() {
-        for (std::uintptr_t LngDone = MbrLngBegin; LngDone < MbrLngEnd;) {
+        for (std::size_t LngDone = MbrLngBegin; LngDone < MbrLngEnd;) {
             if (MbrBlnStop.load(std::memory_order_relaxed))
                 return;
-            const std::uintptr_t LngTo = std::min(LngDone + Step, MbrLngEnd);
+            const std::size_t LngTo = std::min(LngDone + Step, MbrLngEnd);
             if (LngTo > MbrLngRead.load(std::memory_order_relaxed) + LookAhead) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
             }
             // A system that cannot do it leaves the touching to the reader.
-            if (madvise(reinterpret_cast<void*>(LngDone), LngTo - LngDone, MADV_POPULATE_WRITE) !=
-                0)
+            if (madvise(MbrPtrBase + LngDone, LngTo - LngDone, MADV_POPULATE_WRITE) != 0)
                 return;
             LngDone = LngTo;
         }
     }
 
-    const std::uintptr_t MbrLngBegin;
-    const std::uintptr_t MbrLngEnd;
-    std::atomic<std::uintptr_t> MbrLngRead;
+    // The cells' memory, and the offsets of its first and after its last whole page.
+    char* const MbrPtrBase;
+    const std::size_t MbrLngBegin;
+    const std::size_t MbrLngEnd;
+    // Bytes of cells read so far.
+    std::atomic<std::size_t> MbrLngRead;
     std::atomic<bool> MbrBlnStop{false};
     std::thread MbrThread;
 };
@@ -176,7 +182,7 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
                 PtrPrefault = std::make_unique<TPrefault>(VecCells);
             }
             VecCells.insert(VecCells.end(), PtrBatch.get(), PtrBatch.get() + LngBatch);
-            PtrPrefault->Publish(VecCells.data() + VecCells.size());
+            PtrPrefault->Publish(VecCells.size());
             LngRead += LngBatch;
         }
 

@@ -151,7 +151,8 @@ struct TSse2Kernel {
                << (16 * IntPart);
     }
     static __m128i Load(const char* PtrText, int IntPart) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(PtrText + 16 * IntPart));
+        return _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(PtrText + std::ptrdiff_t{16} * IntPart));
     }
     static __m128i Blanks(__m128i VecText) {
         return _mm_or_si128(_mm_cmpeq_epi8(VecText, _mm_set1_epi8(' ')),
@@ -191,7 +192,8 @@ struct TAvx2Kernel {
                << (32 * IntPart);
     }
     VEILGRID_AVX2 static __m256i Load(const char* PtrText, int IntPart) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(PtrText + 32 * IntPart));
+        return _mm256_loadu_si256(
+            reinterpret_cast<const __m256i*>(PtrText + std::ptrdiff_t{32} * IntPart));
     }
     VEILGRID_AVX2 static __m256i Blanks(__m256i VecText) {
         return _mm256_or_si256(_mm256_cmpeq_epi8(VecText, _mm256_set1_epi8(' ')),
@@ -437,9 +439,9 @@ TTokenScan::TTokenScan(EKernel Kernel) : MbrKernel(Kernel) {
 }
 
 bool TTokenScan::IsSupported(EKernel Kernel) {
-    switch (Kernel) {
-    case EKernel::Scalar:
+    if (Kernel == EKernel::Scalar)
         return true;
+    switch (Kernel) {
 #ifdef VEILGRID_X86_KERNELS
     case EKernel::Sse2:
         return true;
