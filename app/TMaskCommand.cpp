@@ -248,6 +248,11 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
     TGridRowWriter Writer(*PtrOut);
     char ArrExclude[TNumberTools::MaxFormattedLength];
     const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
+    // The digits that Mask leaves as they are.
+    bool ArrDigitKept[10] = {};
+    for (int IntDigit = 0; IntDigit <= 9; ++IntDigit)
+        ArrDigitKept[IntDigit] =
+            SameBits(TOverlap::MaskValue(IntDigit, DblFlag, DblExclude), double(IntDigit));
     Rows.SkipValues(static_cast<unsigned long long>(Cells.LngY0) *
                     static_cast<unsigned long long>(LngXDim));
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
@@ -259,10 +264,26 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             // Unchanged values that lie one blank apart go out as one run of text.
             const char* PtrRun = nullptr;
             const char* PtrRunEnd = nullptr;
+            const auto Keep = [&](const char* PtrBegin, const char* PtrEnd) {
+                if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
+                    PtrRunEnd = PtrEnd;
+                    return;
+                }
+                if (PtrRun != nullptr)
+                    Writer.AppendRun(PtrRun, PtrRunEnd);
+                PtrRun = PtrBegin;
+                PtrRunEnd = PtrEnd;
+            };
             for (std::size_t LngI = 0; LngI < LngTaken; ++LngI) {
                 const char* PtrBegin = nullptr;
                 const char* PtrEnd = nullptr;
                 Rows.GetToken(LngI, PtrBegin, PtrEnd);
+                // A single digit, the cell of a class grid, as its value would be written.
+                const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
+                if (PtrEnd - PtrBegin == 1 && IntDigit <= 9 && ArrDigitKept[IntDigit]) {
+                    Keep(PtrBegin, PtrEnd);
+                    continue;
+                }
                 double DblValue = 0;
                 const bool BlnAsWritten =
                     TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblValue);
@@ -272,14 +293,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
                 // A value that Mask leaves as it is keeps the text it was read with, when that
                 // is the text it would be written with; the exclude value is formatted once.
                 if (BlnAsWritten && SameBits(DblResult, DblValue)) {
-                    if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
-                        PtrRunEnd = PtrEnd;
-                        continue;
-                    }
-                    if (PtrRun != nullptr)
-                        Writer.AppendRun(PtrRun, PtrRunEnd);
-                    PtrRun = PtrBegin;
-                    PtrRunEnd = PtrEnd;
+                    Keep(PtrBegin, PtrEnd);
                     continue;
                 }
                 if (PtrRun != nullptr)
