@@ -38,6 +38,12 @@ class TGridRowReader {
             for (std::size_t LngI = 0; LngI < LngTaken; ++LngI) {
                 const char* PtrBegin = MbrPtrBase + MbrArrBegins[LngI];
                 const char* PtrEnd = MbrPtrBase + MbrArrEnds[LngI];
+                // A single digit, the cell of a class grid.
+                const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
+                if (PtrEnd - PtrBegin == 1 && IntDigit <= 9) {
+                    PtrValues[LngI] = IntDigit;
+                    continue;
+                }
                 if (!ParseShortWhole(PtrBegin, PtrEnd, PtrValues[LngI]) &&
                     !TNumberTools::ParseDouble(PtrBegin, PtrEnd, PtrValues[LngI]))
                     ThrowInvalid();
