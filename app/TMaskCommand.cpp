@@ -15,8 +15,11 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -103,8 +106,9 @@ TWindow FindCells(const TGridHeader& HdrMask, const TGridHeader& HdrSource,
 // blocks (a pipe without a writer) can end without waiting for it.
 class TSourceReader {
   public:
-    TSourceReader(std::string StrFileName, bool BlnTolerant)
-        : MbrStrFileName(std::move(StrFileName)), MbrBlnTolerant(BlnTolerant) {}
+    TSourceReader(std::string StrFileName, bool BlnTolerant, unsigned IntThreads)
+        : MbrStrFileName(std::move(StrFileName)), MbrBlnTolerant(BlnTolerant),
+          MbrIntThreads(IntThreads) {}
 
     // Opens the source and reads its header.
     void ReadHeader() {
@@ -122,7 +126,7 @@ class TSourceReader {
         if (!MbrExcHeader) {
             try {
                 TGridRowReader(*MbrPtrTokens, MbrBlnTolerant)
-                    .SkipValues(CellsOf(MbrHeader), &MbrBlnStop);
+                    .SkipValuesInParallel(CellsOf(MbrHeader), MbrIntThreads, &MbrBlnStop);
             } catch (...) {
                 MbrExcBody = std::current_exception();
             }
@@ -168,6 +172,7 @@ class TSourceReader {
 
     const std::string MbrStrFileName;
     const bool MbrBlnTolerant;
+    const unsigned MbrIntThreads;
     std::unique_ptr<TGridTokenizer> MbrPtrTokens;
     TGridHeader MbrHeader;
     bool MbrBlnShort = false;
@@ -191,8 +196,8 @@ bool IsRegularFile(const std::string& StrFileName) {
 // read when first asked for.
 class TSourceThread {
   public:
-    TSourceThread(const std::string& StrFileName, bool BlnTolerant)
-        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant)),
+    TSourceThread(const std::string& StrFileName, bool BlnTolerant, unsigned IntThreads)
+        : MbrPtrReader(std::make_shared<TSourceReader>(StrFileName, BlnTolerant, IntThreads)),
           MbrBlnRegular(IsRegularFile(StrFileName)) {
         try {
             MbrThread = std::thread([PtrReader = MbrPtrReader] { PtrReader->Run(); });
@@ -358,29 +363,76 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
     const double DblNoData = Arguments.MbrDblNoData;
     char ArrNoData[TNumberTools::MaxFormattedLength];
     const char* const PtrNoDataEnd = TNumberTools::FormatDouble(DblNoData, ArrNoData);
+    const auto ResultOf = [&](double DblValue) {
+        const double DblRecoded = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
+        return BlnNoData && (DblRecoded == DblMaskNoData || std::isnan(DblRecoded)) ? DblNoData
+                                                                                    : DblRecoded;
+    };
+    // The digits that the rule leaves as they are.
+    bool ArrDigitKept[10] = {};
+    for (int IntDigit = 0; IntDigit <= 9; ++IntDigit)
+        ArrDigitKept[IntDigit] = SameBits(ResultOf(IntDigit), double(IntDigit));
     SkipRows(Cells.LngY0);
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
         Rows.SkipValues(static_cast<unsigned long long>(Cells.LngX0));
-        for (long LngX = Cells.LngX0; LngX < LngX1; ++LngX) {
-            double DblValue = 0;
-            const char* PtrBegin = nullptr;
-            const char* PtrEnd = nullptr;
-            const bool BlnAsWritten = Rows.ReadCell(DblValue, PtrBegin, PtrEnd);
-            const double DblRecoded = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
-            const double DblResult =
-                BlnNoData && (DblRecoded == DblMaskNoData || std::isnan(DblRecoded)) ? DblNoData
-                                                                                     : DblRecoded;
-            // A value that Mask leaves as it is keeps the text it was read with, when that is the
-            // text it would be written with; the exclude value is formatted once.
-            if (BlnAsWritten && SameBits(DblResult, DblValue))
-                Writer.AppendText(PtrBegin, PtrEnd);
-            else if (SameBits(DblResult, DblExclude))
-                Writer.AppendText(ArrExclude, PtrExcludeEnd);
-            else if (BlnNoData && SameBits(DblResult, DblNoData))
-                Writer.AppendText(ArrNoData, PtrNoDataEnd);
-            else
-                Writer.AppendValue(DblResult);
-            Preview.Take(LngX - Cells.LngX0, DblResult);
+        long LngColumn = 0;
+        for (std::size_t LngLeft = static_cast<std::size_t>(Cells.LngXDim); LngLeft > 0;) {
+            // Every token taken is written before the next are taken, which may move them.
+            const std::size_t LngTaken = Rows.NextTokens(LngLeft);
+            LngLeft -= LngTaken;
+            // Unchanged values that lie one blank apart go out as one run of text.
+            const char* PtrRun = nullptr;
+            const char* PtrRunEnd = nullptr;
+            const auto Keep = [&](const char* PtrBegin, const char* PtrEnd) {
+                if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
+                    PtrRunEnd = PtrEnd;
+                    return;
+                }
+                if (PtrRun != nullptr)
+                    Writer.AppendRun(PtrRun, PtrRunEnd);
+                PtrRun = PtrBegin;
+                PtrRunEnd = PtrEnd;
+            };
+            for (std::size_t LngI = 0; LngI < LngTaken; ++LngI, ++LngColumn) {
+                const char* PtrBegin = nullptr;
+                const char* PtrEnd = nullptr;
+                Rows.GetToken(LngI, PtrBegin, PtrEnd);
+                // A single digit, the cell of a class grid, as its value would be written.
+                const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
+                if (PtrEnd - PtrBegin == 1 && IntDigit <= 9 && ArrDigitKept[IntDigit]) {
+                    Keep(PtrBegin, PtrEnd);
+                    Preview.Take(LngColumn, IntDigit);
+                    continue;
+                }
+                double DblValue = 0;
+                const bool BlnAsWritten =
+                    TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblValue);
+                // Read tolerantly, a decimal comma is a decimal point; such a text is never kept.
+                if (!BlnAsWritten && !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) &&
+                    !(Arguments.MbrBlnTolerant &&
+                      TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue)))
+                    TGridRowReader::ThrowInvalid();
+                const double DblResult = ResultOf(DblValue);
+                Preview.Take(LngColumn, DblResult);
+                // A value that the rule leaves as it is keeps the text it was read with, when
+                // that is the text it would be written with; the exclude and no-data values are
+                // formatted once.
+                if (BlnAsWritten && SameBits(DblResult, DblValue)) {
+                    Keep(PtrBegin, PtrEnd);
+                    continue;
+                }
+                if (PtrRun != nullptr)
+                    Writer.AppendRun(PtrRun, PtrRunEnd);
+                PtrRun = nullptr;
+                if (SameBits(DblResult, DblExclude))
+                    Writer.AppendText(ArrExclude, PtrExcludeEnd);
+                else if (BlnNoData && SameBits(DblResult, DblNoData))
+                    Writer.AppendText(ArrNoData, PtrNoDataEnd);
+                else
+                    Writer.AppendValue(DblResult);
+            }
+            if (PtrRun != nullptr)
+                Writer.AppendRun(PtrRun, PtrRunEnd);
         }
         Writer.EndRow();
         Preview.EndRow();
@@ -395,6 +447,20 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
 
 } // namespace
 
+unsigned TMaskCommand::GetDefaultThreads() {
+    const char* PtrThreads = std::getenv("VEILGRID_THREADS");
+    if (PtrThreads != nullptr) {
+        char* PtrEnd = nullptr;
+        errno = 0;
+        const unsigned long LngThreads = std::strtoul(PtrThreads, &PtrEnd, 10);
+        if (PtrEnd != PtrThreads && *PtrEnd == '\0' && errno == 0 && *PtrThreads != '-' &&
+            LngThreads >= 1 && LngThreads <= MaxThreads)
+            return static_cast<unsigned>(LngThreads);
+    }
+    const unsigned IntCores = std::thread::hardware_concurrency();
+    return IntCores == 0 ? 1 : std::min(IntCores, MaxThreads);
+}
+
 void TMaskCommand::Run(const TArguments& Arguments) {
     // Failures are reported in the order the library pipeline meets them: the mask (opening,
     // header, body, cells), the source (the same), the checks, the output. The source is read on
@@ -406,7 +472,9 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     const TGridHeader HdrMask = ReadHeader(MaskTokens, Arguments.MbrBlnTolerant);
     const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
 
-    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant);
+    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant,
+                               Arguments.MbrIntThreads != 0 ? Arguments.MbrIntThreads
+                                                            : GetDefaultThreads());
     // A source that is no regular file may block (a pipe without a writer): a mask that can be
     // read twice is checked first then, so that its failure is reported at once.
     if (MaskTokens.IsRemainingBounded() && !SourceThread.IsRegular() &&

@@ -33,7 +33,16 @@ class TMaskCommand {
         std::string MbrStrPreviewFile;
         /// The longer side of the picture in pixels at most; at least 1.
         long MbrLngPreviewSize = 1024;
+        /// Threads that check the source's body of a regular file that is not compressed,
+        /// beside the one streaming the mask; 0 for GetDefaultThreads.
+        unsigned MbrIntThreads = 0;
     };
+
+    /// The threads a run uses when none are asked for: VEILGRID_THREADS when it is a whole
+    /// number of at least 1, else the cores available.
+    static unsigned GetDefaultThreads();
+    /// Most threads a run uses; more are taken as this many.
+    static constexpr unsigned MaxThreads = 256;
 
     /// Runs the command. Fails with the command's messages: those of the grid reader (the mask
     /// first), "Resolution of the mask does not match resolution of the source map", "Cell edges

@@ -5,6 +5,7 @@
 #include "util/TException.h"
 #include "util/TOutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,8 @@ const char* const StrHelp =
     "               to its largest value; no-data is transparent\n"
     "  --preview-size N\n"
     "               the longer side of the picture in pixels at most (default 1024)\n"
+    "  --threads N  threads that check the source grid while the mask is streamed\n"
+    "               (default: VEILGRID_THREADS, else the cores available)\n"
     "  --           end of the options (for a mask file whose name starts with '-')\n"
     "\n"
     "Exit status: 0 on success (nothing is printed), 1 on failure (one line on standard output).\n"
@@ -66,6 +69,19 @@ double ParseOperand(const char* PtrText, const char* PtrMessage) {
     if (PtrEnd == PtrText || *PtrEnd != '\0')
         throw TException(std::string(PtrMessage) + PtrText);
     return DblValue;
+}
+
+// A thread count is a whole number of at least 1, in decimal digits; beyond the most a run
+// uses it means that many.
+unsigned ParseThreads(const char* PtrText) {
+    unsigned long long LngThreads = 0;
+    const char* PtrChar = PtrText;
+    for (; *PtrChar >= '0' && *PtrChar <= '9'; ++PtrChar)
+        LngThreads = std::min<unsigned long long>(10 * LngThreads + unsigned(*PtrChar - '0'),
+                                                  TMaskCommand::MaxThreads);
+    if (PtrChar == PtrText || *PtrChar != '\0' || LngThreads == 0)
+        throw TException(std::string("Thread count is not a whole number: ") + PtrText);
+    return static_cast<unsigned>(LngThreads);
 }
 
 // Status 0 only when the text reached standard output (a full device takes none of it).
@@ -163,7 +179,9 @@ int Run(int IntArgc, char** PtrArgv) {
         else if (std::strcmp(PtrArg, "--preview-size") == 0) {
             Arguments.MbrLngPreviewSize = ParsePreviewSize(OptionValue(IntArgc, PtrArgv, IntFirst));
             BlnPreviewSized = true;
-        } else
+        } else if (std::strcmp(PtrArg, "--threads") == 0)
+            Arguments.MbrIntThreads = ParseThreads(OptionValue(IntArgc, PtrArgv, IntFirst));
+        else
             throw TException(std::string("Unknown option: ") + PtrArg);
     }
     // Operands after the fifth are ignored.

@@ -3,7 +3,11 @@
 # pipeline that does the same work (gdal_calc.py with --extent=intersect, then gdal_translate to
 # an ASCII grid) on the same pair in the same run. Prints, per pair, the medians of RUNS runs of
 # wall time, CPU time (user + system) and peak resident memory, the MB/s of input (both grids),
-# and the ratios to GDAL.
+# the I/O floor (reading both grids to /dev/null plus writing a file of the output's size) with
+# the ratio command/floor, and the ratios to GDAL. Then a scaling table: the command on one core
+# with --threads 1 and on two cores with --threads 2 (taskset), and, on one core, the source's
+# check alone (a 2 x 2 mask on the source's corner) and the mask's stream (the grid masked by
+# itself, less that check), in MB/s of the grid checked or streamed.
 #
 # usage: bench/run_command.sh [size ...]       (from the source folder; default 1000 4000 10000)
 #   RUNS=5        runs per pair (default 3)
@@ -14,7 +18,8 @@
 #                 (both grids compressed with gzip, output plain) and write (plain grids, output
 #                 out.asc.gz, checked against the plain output); MB/s counts the plain input,
 #                 as for the plain pair, and the ratios compare with the plain pair's run
-# Needs /usr/bin/time. GDAL: apt-get install gdal-bin python3-gdal.
+#   SCALING="1000 4000" sizes of the scaling table (default 1000 4000)
+# Needs /usr/bin/time and taskset. GDAL: apt-get install gdal-bin python3-gdal.
 set -eu
 
 SIZES=${*:-1000 4000 10000}
@@ -22,12 +27,15 @@ RUNS=${RUNS:-3}
 BUILD=${BUILD:-build-bench}
 DECIMALS=${DECIMALS:-4000}
 COMPRESSED=${COMPRESSED:-4000}
+SCALING=${SCALING:-1000 4000}
 FLAG=1
 EXCLUDE=99
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVEILGRID_BENCHMARKS=ON -DVEILGRID_TESTS=OFF \
     >/dev/null
 cmake --build "$BUILD" -j2 --target veilgrid veilgrid_pairgen >/dev/null
+command -v taskset >/dev/null 2>&1 || SCALING=""
+[ "$(nproc)" -ge 2 ] || SCALING=
 VEILGRID=$(pwd)/$BUILD/veilgrid
 PAIRGEN=$(pwd)/$BUILD/bench/veilgrid_pairgen
 WORK=$(pwd)/$BUILD/pairs
@@ -68,6 +76,45 @@ measure() {
     RSS=$(awk '{ print $4 / 1024 }' times.txt | median)
 }
 
+# The I/O floor of a pair: medians of reading both grids to /dev/null and of writing a new file
+# of LngOut bytes; sets FLOOR (seconds).
+measure_floor() {
+    measure sh -c 'cat "$1" "$2" >/dev/null' sh "$1" "$2"
+    FLOOR_READ=$WALL
+    measure sh -c 'rm -f floor.out && head -c "$1" /dev/zero >floor.out' sh "$3"
+    FLOOR=$(echo "$FLOOR_READ $WALL" | awk '{ print $1 + $2 }')
+    rm -f floor.out
+}
+
+ratio() {
+    echo "$1 $2" | awk '{ print $1 / ($2 > 0 ? $2 : 0.01) }'
+}
+
+# The scaling table's rows for a pair: mask, source, label.
+scaling() {
+    measure taskset -c 0 "$VEILGRID" --threads 1 "$1" "$FLAG" "$EXCLUDE" "$2" out.asc
+    S1_WALL=$WALL S1_CPU=$CPU
+    measure taskset -c 0,1 "$VEILGRID" --threads 2 "$1" "$FLAG" "$EXCLUDE" "$2" out.asc
+    printf '%-16s %12.2f %8.2f %12.2f %8.2f %8.2f' "$3" "$S1_WALL" "$S1_CPU" "$WALL" "$CPU" \
+        "$(ratio "$S1_WALL" "$WALL")"
+    # On one core: the source's check alone, then the grid masked by itself.
+    head -n 6 "$2" | awk '{ h[tolower($1)] = $2 } END {
+        printf "ncols 2\nnrows 2\nxllcorner %s\nyllcorner %.10g\ncellsize %s\nNODATA_value -9999\n1 1\n1 1\n",
+            h["xllcorner"], h["yllcorner"] + (h["nrows"] - 2) * h["cellsize"], h["cellsize"] }' \
+        >corner.asc
+    SOURCE_BYTES=$(wc -c <"$2")
+    MASK_BYTES=$(wc -c <"$1")
+    measure taskset -c 0 "$VEILGRID" --threads 1 corner.asc "$FLAG" "$EXCLUDE" "$2" out.asc
+    CHECK=$WALL
+    measure taskset -c 0 "$VEILGRID" --threads 1 corner.asc "$FLAG" "$EXCLUDE" "$1" out.asc
+    CHECK_MASK=$WALL
+    measure taskset -c 0 "$VEILGRID" --threads 1 "$1" "$FLAG" "$EXCLUDE" "$1" out.asc
+    STREAM=$(echo "$WALL $CHECK_MASK" | awk '{ print $1 - $2 }')
+    printf ' %9.0f %9.0f\n' "$(echo "$SOURCE_BYTES $CHECK" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')" \
+        "$(echo "$MASK_BYTES $STREAM" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')"
+    rm -f corner.asc out.asc
+}
+
 # A row of a compressed run (WALL, CPU, RSS) beside the plain pair's (V_WALL, V_CPU): the
 # ratios of wall and CPU time to the plain run's.
 compressed_row() {
@@ -83,7 +130,7 @@ GDAL_PIPELINE='gdal_calc.py -A "$1" -B "$2" --extent=intersect --calc="where(A==
     gdal_translate -q -of AAIGrid gdal.tif gdal.asc'
 
 echo "$RUNS runs each, medians; input = both grids; $(nproc) cores"
-printf '%-16s %8s %8s %9s %8s' "pair" "wall s" "CPU s" "RSS MiB" "MB/s"
+printf '%-16s %8s %8s %9s %8s %8s %7s' "pair" "wall s" "CPU s" "RSS MiB" "MB/s" "floor s" "x floor"
 [ "$HAVE_GDAL" = 1 ] && printf ' | %8s %8s %9s | %7s %7s %7s' "GDAL s" "CPU s" "RSS MiB" \
     "wall" "CPU" "RSS"
 printf '\n'
@@ -100,8 +147,10 @@ for SIZE in $SIZES; do
         BYTES=$(($(wc -c <"$MASK") + $(wc -c <"$SOURCE")))
         measure "$VEILGRID" "$MASK" "$FLAG" "$EXCLUDE" "$SOURCE" out.asc
         V_WALL=$WALL V_CPU=$CPU V_RSS=$RSS
-        printf '%-16s %8.2f %8.2f %9.1f %8.0f' "${SIZE}² $VARIANT" "$V_WALL" "$V_CPU" "$V_RSS" \
-            "$(echo "$BYTES $V_WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')"
+        measure_floor "$MASK" "$SOURCE" "$(wc -c <out.asc)"
+        printf '%-16s %8.2f %8.2f %9.1f %8.0f %8.2f %7.2f' "${SIZE}² $VARIANT" "$V_WALL" "$V_CPU" \
+            "$V_RSS" "$(echo "$BYTES $V_WALL" | awk '{ print $1 / 1e6 / ($2 > 0 ? $2 : 0.01) }')" \
+            "$FLOOR" "$(ratio "$V_WALL" "$FLOOR")"
         if [ "$HAVE_GDAL" = 1 ]; then
             # Decimal cells are read as doubles, or GDAL rounds them to single precision.
             if [ "$VARIANT" = decimals ]; then
@@ -119,6 +168,12 @@ for SIZE in $SIZES; do
         fi
         printf '\n'
         rm -f out.asc
+        for S in $SCALING; do
+            [ "$S" = "$SIZE" ] || continue
+            SCALE_ROWS="${SCALE_ROWS:-}$MASK|$SOURCE|${SIZE}² $VARIANT
+"
+            KEEP_FOR_SCALING="${KEEP_FOR_SCALING:-} $MASK $SOURCE"
+        done
         for C in $COMPRESSED; do
             [ "$C" = "$SIZE" ] && [ "$VARIANT" = codes ] || continue
             gzip -c "$MASK" >"$MASK.gz"
@@ -136,8 +191,28 @@ for SIZE in $SIZES; do
             rm -f "$MASK.gz" "$SOURCE.gz" out.asc out.asc.gz
         done
         if [ "${KEEP:-0}" != 1 ] && [ "$SIZE" -ge 4000 ]; then
-            rm -f "$MASK" "$SOURCE"
+            case " ${KEEP_FOR_SCALING:-} " in
+            *" $MASK "*) ;;
+            *) rm -f "$MASK" "$SOURCE" ;;
+            esac
         fi
     done
 done
+
+if [ -n "${SCALE_ROWS:-}" ]; then
+    echo
+    echo "Scaling ($RUNS runs each, medians): one core --threads 1, two cores --threads 2; on one"
+    echo "core, MB/s of the source's check alone and of the mask's stream alone"
+    printf '%-16s %12s %8s %12s %8s %8s %9s %9s\n' "pair" "1 thr wall s" "CPU s" "2 thr wall s" \
+        "CPU s" "speedup" "check" "stream"
+    printf '%s' "$SCALE_ROWS" | while IFS='|' read -r MASK SOURCE LABEL; do
+        scaling "$MASK" "$SOURCE" "$LABEL"
+        if [ "${KEEP:-0}" != 1 ]; then
+            case "$LABEL" in
+            1000*) ;;
+            *) rm -f "$MASK" "$SOURCE" ;;
+            esac
+        fi
+    done
+fi
 rm -f times.txt time.txt run.txt

@@ -11,10 +11,18 @@
 #include "util/TOutputFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +57,88 @@ void GrowCells(std::vector<double>& VecCells, unsigned long long LngCells,
     VecCells.reserve(static_cast<std::size_t>(LngWanted));
 }
 
+// Whether the loader may use a thread beside the one reading: not where VEILGRID_THREADS is 1, nor
+// on a machine of one core.
+bool MayUseThreads() {
+    const char* PtrThreads = std::getenv("VEILGRID_THREADS");
+    if (PtrThreads != nullptr && std::strcmp(PtrThreads, "1") == 0)
+        return false;
+    return std::thread::hardware_concurrency() > 1;
+}
+
+// Touches the cells' memory for the first time on a thread of its own, a little ahead of the
+// values read into it, so that the system provides it while the text is read instead of in
+// between. Nothing is written: the system only maps the pages as if they had been. Memory is never
+// touched further than LookAhead beyond the values read, so that a body that ends early costs
+// hardly more than without it.
+class TPrefault {
+  public:
+    explicit TPrefault(std::vector<double>& VecCells)
+        : MbrPtrBase(reinterpret_cast<char*>(VecCells.data())),
+          MbrLngBegin(RoundUp(Address(MbrPtrBase)) - Address(MbrPtrBase)),
+          MbrLngEnd(RoundDown(Address(MbrPtrBase) + VecCells.capacity() * sizeof(double)) -
+                    Address(MbrPtrBase)),
+          MbrLngRead(0) {
+        if (MbrLngEnd < MbrLngBegin + MinSize || !MayUseThreads())
+            return;
+        try {
+            MbrThread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // The reader touches the memory itself then.
+        }
+    }
+    ~TPrefault() {
+        MbrBlnStop.store(true);
+        if (MbrThread.joinable())
+            MbrThread.join();
+    }
+    TPrefault(const TPrefault&) = delete;
+    TPrefault& operator=(const TPrefault&) = delete;
+    // The first LngCells cells have been read.
+    void Publish(std::size_t LngCells) {
+        MbrLngRead.store(LngCells * sizeof(double), std::memory_order_relaxed);
+    }
+
+  private:
+    static constexpr std::size_t Step = std::size_t(1) << 21;
+    static constexpr std::size_t LookAhead = std::size_t(1) << 25;
+    static constexpr std::size_t MinSize = std::size_t(1) << 23;
+    static std::uintptr_t Address(const char* PtrByte) {
+        return reinterpret_cast<std::uintptr_t>(PtrByte);
+    }
+    static std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)); }
+    static std::uintptr_t RoundUp(std::uintptr_t LngAddress) {
+        return (LngAddress + PageSize() - 1) & ~(PageSize() - 1);
+    }
+    static std::uintptr_t RoundDown(std::uintptr_t LngAddress) {
+        return LngAddress & ~(PageSize() - 1);
+    }
+    void Run() {
+        for (std::size_t LngDone = MbrLngBegin; LngDone < MbrLngEnd;) {
+            if (MbrBlnStop.load(std::memory_order_relaxed))
+                return;
+            const std::size_t LngTo = std::min(LngDone + Step, MbrLngEnd);
+            if (LngTo > MbrLngRead.load(std::memory_order_relaxed) + LookAhead) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            // A system that cannot do it leaves the touching to the reader.
+            if (madvise(MbrPtrBase + LngDone, LngTo - LngDone, MADV_POPULATE_WRITE) != 0)
+                return;
+            LngDone = LngTo;
+        }
+    }
+
+    // The cells' memory, and the offsets of its first and after its last whole page.
+    char* const MbrPtrBase;
+    const std::size_t MbrLngBegin;
+    const std::size_t MbrLngEnd;
+    // Bytes of cells read so far.
+    std::atomic<std::size_t> MbrLngRead;
+    std::atomic<bool> MbrBlnStop{false};
+    std::thread MbrThread;
+};
+
 // The reader proper: the header (strict or tolerant), the body and the axes, from the tokens of
 // one grid.
 TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
@@ -74,13 +164,29 @@ TMap* LoadGrid(TGridTokenizer& Tokenizer, bool BlnTolerant) {
             LngReserve = std::max(LngReserve, InitialCells);
         LngReserve = std::min({LngReserve, LngCells, LngCellLimit});
         VecCells.reserve(static_cast<std::size_t>(LngReserve));
+        auto PtrPrefault = std::make_unique<TPrefault>(VecCells);
 
-        for (unsigned long long LngI = 0; LngI < LngCells; ++LngI) {
-            const double DblValue = Rows.ReadValue();
-            if (VecCells.size() == VecCells.capacity())
+        // Values are read a batch at a time and appended in one piece; a batch never goes beyond
+        // the room reserved, so that a value is read before more room is asked for, one at a time
+        // where none is left.
+        std::unique_ptr<double[]> PtrBatch(new double[TGridRowReader::BatchSize]);
+        for (unsigned long long LngRead = 0; LngRead < LngCells;) {
+            const std::size_t LngRoom = VecCells.capacity() - VecCells.size();
+            const std::size_t LngBatch = static_cast<std::size_t>(
+                std::min<unsigned long long>({TGridRowReader::BatchSize, LngCells - LngRead,
+                                              std::max<std::size_t>(LngRoom, 1)}));
+            Rows.ReadValues(PtrBatch.get(), LngBatch);
+            if (LngRoom == 0) {
+                PtrPrefault.reset();
                 GrowCells(VecCells, LngCells, LngCellLimit);
-            VecCells.push_back(DblValue);
+                PtrPrefault = std::make_unique<TPrefault>(VecCells);
+            }
+            VecCells.insert(VecCells.end(), PtrBatch.get(), PtrBatch.get() + LngBatch);
+            PtrPrefault->Publish(VecCells.size());
+            LngRead += LngBatch;
         }
+
+        PtrPrefault.reset();
 
         // Axes are real memory too: a header of 0 columns and two billion rows needs no body
         // but an axis of two billion points, which no machine holds.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 /// Reads the cells of a grid's body, one token each, in file order: the one cell loop of the
 /// library's loader and the command. Values go wherever the caller wants them, also straight into
@@ -35,9 +36,48 @@ class TGridRowReader {
     }
     /// The values of the next LngCount cells into PtrValues, which holds at least that many.
     void ReadValues(double* PtrValues, std::size_t LngCount) {
-        for (std::size_t LngI = 0; LngI < LngCount; ++LngI)
-            PtrValues[LngI] = ReadValue();
+        while (LngCount > 0) {
+            const std::size_t LngTaken = NextTokens(LngCount);
+            for (std::size_t LngI = 0; LngI < LngTaken; ++LngI) {
+                const char* PtrBegin = MbrPtrBase + MbrArrBegins[LngI];
+                const char* PtrEnd = MbrPtrBase + MbrArrEnds[LngI];
+                // A single digit, the cell of a class grid.
+                const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
+                if (PtrEnd - PtrBegin == 1 && IntDigit <= 9) {
+                    PtrValues[LngI] = IntDigit;
+                    continue;
+                }
+                if (!ParseShortWhole(PtrBegin, PtrEnd, PtrValues[LngI]) &&
+                    !TNumberTools::ParseDouble(PtrBegin, PtrEnd, PtrValues[LngI]) &&
+                    !ParseDecimalComma(PtrBegin, PtrEnd, PtrValues[LngI]))
+                    ThrowInvalid();
+            }
+            PtrValues += LngTaken;
+            LngCount -= LngTaken;
+        }
     }
+    /// Most tokens NextTokens takes at once.
+    static constexpr std::size_t BatchSize = 1024;
+    /// Takes up to min(LngMax, BatchSize) of the next cells' tokens at once, at least one:
+    /// GetToken gives them, valid until the next read. Fails as the reads do where the input
+    /// ends or a token is too long for a number; the tokens are not checked otherwise.
+    std::size_t NextTokens(std::size_t LngMax) {
+        TGridTokenizer::EToken Kind = TGridTokenizer::EToken::Token;
+        const std::size_t LngTaken = MbrTokenizer.NextTokens(
+            LngMax < BatchSize ? LngMax : BatchSize, MbrPtrBase, MbrArrBegins, MbrArrEnds, Kind);
+        if (Kind == TGridTokenizer::EToken::End)
+            ThrowEndOfFile();
+        if (Kind != TGridTokenizer::EToken::Token)
+            ThrowInvalid();
+        return LngTaken;
+    }
+    /// Token LngIndex of those the last NextTokens took.
+    void GetToken(std::size_t LngIndex, const char*& PtrBegin, const char*& PtrEnd) const {
+        PtrBegin = MbrPtrBase + MbrArrBegins[LngIndex];
+        PtrEnd = MbrPtrBase + MbrArrEnds[LngIndex];
+    }
+    [[noreturn]] static void ThrowEndOfFile();
+    [[noreturn]] static void ThrowInvalid();
     /// The next cell, its value and its text [PtrBegin, PtrEnd) (valid until the next read).
     /// Returns true when the text is the one TNumberTools::FormatDouble writes for the value, so
     /// that a writer may copy it as it stands: a short whole number ("7", "-9999"). Only that
@@ -75,23 +115,32 @@ class TGridRowReader {
         DblValue = BlnNegative ? -DblWhole : DblWhole;
         return true;
     }
-    /// Checks the next LngCount cells (present and numbers) without their values. Gives up and
-    /// returns false once PtrStop, when given, is set; it is looked at every 65536 cells.
+    /// Checks the next LngCount cells (present and numbers) without their values, a block of text
+    /// at a time. Gives up and returns false once PtrStop, when given, is set; it is looked at
+    /// every 65536 cells.
     bool SkipValues(unsigned long long LngCount, const std::atomic<bool>* PtrStop = nullptr) {
-        for (unsigned long long LngI = 0; LngI < LngCount; ++LngI) {
-            if ((LngI & 0xFFFF) == 0 && PtrStop != nullptr &&
-                PtrStop->load(std::memory_order_relaxed))
-                return false;
-            const char* PtrBegin = nullptr;
-            const char* PtrEnd = nullptr;
-            NextToken(PtrBegin, PtrEnd);
-            double DblIgnored = 0;
-            if (!TNumberTools::IsNumber(PtrBegin, PtrEnd) &&
-                !ParseDecimalComma(PtrBegin, PtrEnd, DblIgnored))
-                ThrowInvalid();
-        }
-        return true;
+        if (MbrBlnDecimalComma)
+            return SkipValuesOneByOne(LngCount, PtrStop);
+        return SkipValuesInParallel(LngCount, 1, PtrStop);
     }
+    /// As SkipValues, the rest of a regular file checked by IntThreads threads at once (see
+    /// TGridTokenizer::CheckNumbersInParallel); the tokenizer's position is undefined afterwards.
+    bool SkipValuesInParallel(unsigned long long LngCount, unsigned IntThreads,
+                              const std::atomic<bool>* PtrStop = nullptr,
+                              std::size_t LngPiece = PieceSize) {
+        // Cells with a decimal comma are not numbers to the block scanner.
+        if (MbrBlnDecimalComma)
+            return SkipValuesOneByOne(LngCount, PtrStop);
+        const TGridTokenizer::ECheck Check =
+            MbrTokenizer.CheckNumbersInParallel(LngCount, IntThreads, LngPiece, PtrStop);
+        if (Check == TGridTokenizer::ECheck::End)
+            ThrowEndOfFile();
+        if (Check == TGridTokenizer::ECheck::Invalid)
+            ThrowInvalid();
+        return PtrStop == nullptr || !PtrStop->load(std::memory_order_relaxed);
+    }
+    /// Bytes of a file each thread of SkipValuesInParallel takes at a time.
+    static constexpr std::size_t PieceSize = std::size_t(1) << 22;
 
   private:
     // The next token; the end of the input and a token too long for a number fail.
@@ -107,11 +156,28 @@ class TGridRowReader {
     bool ParseDecimalComma(const char* PtrBegin, const char* PtrEnd, double& DblValue) const {
         return MbrBlnDecimalComma && TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue);
     }
-    [[noreturn]] static void ThrowEndOfFile();
-    [[noreturn]] static void ThrowInvalid();
+    // SkipValues a token at a time, for cells that only the full number test takes.
+    bool SkipValuesOneByOne(unsigned long long LngCount, const std::atomic<bool>* PtrStop) {
+        for (unsigned long long LngI = 0; LngI < LngCount; ++LngI) {
+            if ((LngI & 0xFFFF) == 0 && PtrStop != nullptr &&
+                PtrStop->load(std::memory_order_relaxed))
+                return false;
+            const char* PtrBegin = nullptr;
+            const char* PtrEnd = nullptr;
+            NextToken(PtrBegin, PtrEnd);
+            double DblIgnored = 0;
+            if (!TNumberTools::IsNumber(PtrBegin, PtrEnd) &&
+                !ParseDecimalComma(PtrBegin, PtrEnd, DblIgnored))
+                ThrowInvalid();
+        }
+        return true;
+    }
 
     TGridTokenizer& MbrTokenizer;
     bool MbrBlnDecimalComma;
+    const char* MbrPtrBase = nullptr;
+    std::uint32_t MbrArrBegins[BatchSize] = {};
+    std::uint32_t MbrArrEnds[BatchSize] = {};
 };
 
 #endif

@@ -41,6 +41,18 @@ class TGridRowWriter {
         *PtrOut++ = MbrChrSeparator;
         MbrPtrPos = PtrOut;
     }
+    /// Appends the text [PtrBegin, PtrEnd) of any length as it stands, and the separator: a run of
+    /// values copied in one piece, with the separators it holds.
+    void AppendRun(const char* PtrBegin, const char* PtrEnd) {
+        const auto LngLength = static_cast<std::size_t>(PtrEnd - PtrBegin);
+        if (MbrPtrLimit - MbrPtrPos <= static_cast<std::ptrdiff_t>(LngLength)) {
+            AppendLongRun(PtrBegin, PtrEnd);
+            return;
+        }
+        std::memcpy(MbrPtrPos, PtrBegin, LngLength);
+        MbrPtrPos += LngLength;
+        *MbrPtrPos++ = MbrChrSeparator;
+    }
     /// Ends the row with a line end.
     void EndRow() {
         Reserve();
@@ -72,6 +84,7 @@ class TGridRowWriter {
             MakeRoom();
     }
     void MakeRoom();
+    void AppendLongRun(const char* PtrBegin, const char* PtrEnd);
     static char* LimitOf(std::vector<char>& VecBlock) {
         return VecBlock.data() + VecBlock.size() - (TNumberTools::MaxFormattedLength + 2);
     }

@@ -9,7 +9,13 @@
 #include <cerrno>
 #include <cstring>
 #include <ios>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -137,6 +143,284 @@ TGridTokenizer::EToken TGridTokenizer::NextSlow(const char*& PtrBegin, const cha
     PtrBegin = PtrStart;
     PtrEnd = PtrScan;
     return EToken::Token;
+}
+
+TGridTokenizer::ECheck TGridTokenizer::CheckNumbers(unsigned long long& LngCount) {
+    using EStop = TTokenScan::EStop;
+    while (LngCount > 0) {
+        const TTokenScan::TScan Scan =
+            MbrScan.CheckNumbers(MbrPtrPos, MbrPtrEnd, MbrBlnSourceEnded,
+                                 static_cast<std::size_t>(std::min<unsigned long long>(
+                                     LngCount, std::numeric_limits<std::size_t>::max())));
+        LngCount -= Scan.LngTokens;
+        MbrPtrPos += Scan.LngPos;
+        switch (Scan.Stop) {
+        case EStop::Counted:
+            return ECheck::Checked;
+        case EStop::Invalid:
+            // Taken as Next takes it: the scan goes on after it.
+            --LngCount;
+            MbrPtrLast = MbrPtrPos;
+            while (MbrPtrPos < MbrPtrEnd && !IsBlank(*MbrPtrPos))
+                ++MbrPtrPos;
+            return ECheck::Invalid;
+        case EStop::Cut:
+            if (static_cast<std::size_t>(MbrPtrEnd - MbrPtrPos) > MaxTokenLength) {
+                // A token beyond the bound is followed only while it can be a number.
+                const char* PtrBegin = nullptr;
+                const char* PtrEnd = nullptr;
+                --LngCount;
+                if (NextSlow(PtrBegin, PtrEnd) != EToken::Token ||
+                    !TNumberTools::IsNumber(PtrBegin, PtrEnd))
+                    return ECheck::Invalid;
+            } else {
+                // Keeps the cut token and reads on behind it; once the source has ended, the
+                // next scan takes it as complete.
+                Refill(MbrPtrPos);
+            }
+            break;
+        case EStop::Exhausted:
+            if (!Refill(MbrPtrEnd))
+                return ECheck::End;
+            break;
+        }
+    }
+    return ECheck::Checked;
+}
+
+TGridTokenizer::ECheck TGridTokenizer::CheckInParts(unsigned long long& LngCount,
+                                                    const std::atomic<bool>* PtrStop) {
+    while (LngCount > 0) {
+        if (PtrStop != nullptr && PtrStop->load(std::memory_order_relaxed))
+            return ECheck::Checked;
+        unsigned long long LngPart = std::min<unsigned long long>(LngCount, 0x10000);
+        LngCount -= LngPart;
+        const ECheck Check = CheckNumbers(LngPart);
+        if (Check != ECheck::Checked) {
+            LngCount += LngPart;
+            return Check;
+        }
+    }
+    return ECheck::Checked;
+}
+
+namespace {
+// What one piece of a file holds: its complete numbers up to the first token that is not one.
+struct TPieceCheck {
+    unsigned long long LngNumbers = 0;
+    bool BlnInvalid = false;
+    // A token longer than a whole block, or a failed read: the piece must be checked in order.
+    bool BlnUnsure = false;
+};
+
+// Reads up to LngCount bytes at LngOffset; fewer only at the end of the file or after a failure.
+std::size_t ReadAt(int IntDescriptor, char* PtrTarget, std::size_t LngCount, long long LngOffset,
+                   bool& BlnFailed) {
+    std::size_t LngDone = 0;
+    while (LngDone < LngCount) {
+        const ssize_t LngRead = pread(IntDescriptor, PtrTarget + LngDone, LngCount - LngDone,
+                                      static_cast<off_t>(LngOffset) + static_cast<off_t>(LngDone));
+        if (LngRead < 0 && errno == EINTR)
+            continue;
+        if (LngRead < 0)
+            BlnFailed = true;
+        if (LngRead <= 0)
+            break;
+        LngDone += static_cast<std::size_t>(LngRead);
+    }
+    return LngDone;
+}
+
+// Checks [LngBegin, LngEnd) of the file, which starts and ends at token boundaries, a block at a
+// time in PtrBlock of BlockSize bytes.
+TPieceCheck CheckPiece(const TTokenScan& Scan, int IntDescriptor, long long LngBegin,
+                       long long LngEnd, char* PtrBlock, const std::atomic<bool>* PtrStop) {
+    using EStop = TTokenScan::EStop;
+    TPieceCheck Check;
+    std::size_t LngKept = 0;
+    long long LngOffset = LngBegin;
+    while (LngOffset < LngEnd || LngKept > 0) {
+        if (PtrStop != nullptr && PtrStop->load(std::memory_order_relaxed)) {
+            Check.BlnUnsure = true;
+            return Check;
+        }
+        const std::size_t LngWanted = static_cast<std::size_t>(
+            std::min<long long>(static_cast<long long>(BlockSize - LngKept), LngEnd - LngOffset));
+        bool BlnFailed = false;
+        const std::size_t LngRead =
+            ReadAt(IntDescriptor, PtrBlock + LngKept, LngWanted, LngOffset, BlnFailed);
+        LngOffset += static_cast<long long>(LngRead);
+        // A file that shrank ends early; the reading in order tells what it holds.
+        if (BlnFailed || LngRead < LngWanted) {
+            Check.BlnUnsure = true;
+            return Check;
+        }
+        const std::size_t LngLength = LngKept + LngRead;
+        const bool BlnLast = LngOffset == LngEnd;
+        const TTokenScan::TScan Result = Scan.CheckNumbers(PtrBlock, PtrBlock + LngLength, BlnLast,
+                                                           std::numeric_limits<std::size_t>::max());
+        Check.LngNumbers += Result.LngTokens;
+        if (Result.Stop == EStop::Invalid) {
+            Check.BlnInvalid = true;
+            return Check;
+        }
+        LngKept = 0;
+        if (Result.Stop == EStop::Cut) {
+            LngKept = LngLength - Result.LngPos;
+            if (Result.LngPos == 0) {
+                Check.BlnUnsure = true;
+                return Check;
+            }
+            std::memmove(PtrBlock, PtrBlock + Result.LngPos, LngKept);
+        }
+    }
+    return Check;
+}
+} // namespace
+
+TGridTokenizer::ECheck TGridTokenizer::CheckNumbersInParallel(unsigned long long& LngCount,
+                                                              unsigned IntThreads,
+                                                              std::size_t LngPiece,
+                                                              const std::atomic<bool>* PtrStop) {
+    struct stat StatFile {};
+    const bool BlnPlainFile = MbrPtrSource == nullptr && !MbrPtrGzip && MbrLngFileSize >= 0 &&
+                              MbrLngBytesRead > 0 && fstat(MbrIntDescriptor, &StatFile) == 0 &&
+                              S_ISREG(StatFile.st_mode);
+    const long long LngStart = MbrLngBytesRead - static_cast<long long>(MbrPtrEnd - MbrPtrPos);
+    const long long LngSize = BlnPlainFile ? static_cast<long long>(StatFile.st_size) : 0;
+    if (IntThreads < 2 || LngPiece == 0 || !BlnPlainFile ||
+        LngSize - LngStart < 2 * static_cast<long long>(LngPiece))
+        return CheckInParts(LngCount, PtrStop);
+
+    // The pieces' bounds: each after the first starts directly after the first blank at or past
+    // its nominal start. The scan position is a token boundary, the end of the file another.
+    std::vector<long long> VecBounds{LngStart};
+    {
+        constexpr std::size_t LookSize = 512;
+        std::unique_ptr<char[]> PtrLook(new char[LookSize]);
+        for (long long LngNominal = LngStart + static_cast<long long>(LngPiece);
+             LngNominal < LngSize; LngNominal += static_cast<long long>(LngPiece)) {
+            long long LngBound = std::max(LngNominal, VecBounds.back());
+            for (;;) {
+                bool BlnFailed = false;
+                const std::size_t LngRead =
+                    ReadAt(MbrIntDescriptor, PtrLook.get(), LookSize, LngBound, BlnFailed);
+                if (BlnFailed)
+                    return CheckInParts(LngCount, PtrStop);
+                const char* PtrBlank = MbrScan.FindBlank(PtrLook.get(), PtrLook.get() + LngRead);
+                LngBound += PtrBlank - PtrLook.get();
+                if (PtrBlank != PtrLook.get() + LngRead) {
+                    ++LngBound;
+                    break;
+                }
+                if (LngRead < LookSize)
+                    break;
+            }
+            if (LngBound >= LngSize)
+                break;
+            VecBounds.push_back(LngBound);
+        }
+    }
+    VecBounds.push_back(LngSize);
+    const std::size_t LngPieces = VecBounds.size() - 1;
+
+    // Workers take the pieces in file order; one that is no longer needed, all numbers wanted
+    // lying before it, is left alone.
+    // A piece not checked to its end (a worker that failed) is checked in order.
+    TPieceCheck Unchecked;
+    Unchecked.BlnUnsure = true;
+    std::vector<TPieceCheck> VecChecks(LngPieces, Unchecked);
+    std::vector<char> VecDone(LngPieces, 0);
+    std::atomic<std::size_t> LngNext{0};
+    std::atomic<std::size_t> LngNeededUpTo{LngPieces};
+    const unsigned long long LngWanted = LngCount;
+    std::mutex MtxDone;
+    // The pieces finished in a row from the first, and the numbers they hold.
+    std::size_t LngJoined = 0;
+    unsigned long long LngSum = 0;
+    auto Work = [&]() noexcept {
+        const std::unique_ptr<char[]> PtrBlock(new (std::nothrow) char[BlockSize]);
+        if (!PtrBlock)
+            return;
+        for (;;) {
+            const std::size_t LngPieceIndex = LngNext.fetch_add(1);
+            if (LngPieceIndex >= LngNeededUpTo.load())
+                return;
+            VecChecks[LngPieceIndex] =
+                CheckPiece(MbrScan, MbrIntDescriptor, VecBounds[LngPieceIndex],
+                           VecBounds[LngPieceIndex + 1], PtrBlock.get(), PtrStop);
+            // Once the pieces finished in a row from the first hold every number wanted, or a
+            // failure, the later ones are not needed.
+            const std::lock_guard<std::mutex> Lock(MtxDone);
+            VecDone[LngPieceIndex] = 1;
+            for (; LngJoined < LngPieces && VecDone[LngJoined] != 0; ++LngJoined) {
+                const TPieceCheck& Check = VecChecks[LngJoined];
+                LngSum += Check.LngNumbers;
+                if (LngSum >= LngWanted || Check.BlnInvalid || Check.BlnUnsure) {
+                    LngNeededUpTo.store(LngJoined + 1);
+                    LngJoined = LngPieces;
+                }
+            }
+        }
+    };
+    std::vector<std::thread> VecThreads;
+    try {
+        for (unsigned IntI = 1; IntI < IntThreads && IntI < LngPieces; ++IntI)
+            VecThreads.emplace_back(Work);
+    } catch (const std::system_error&) {
+        // Fewer threads then; this one works too.
+    }
+    Work();
+    for (std::thread& Thread : VecThreads)
+        Thread.join();
+    if (PtrStop != nullptr && PtrStop->load(std::memory_order_relaxed))
+        return ECheck::Checked;
+
+    // Joined in order: the first piece that reaches the count, holds the first token that is not
+    // a number, or could not be checked on its own decides.
+    unsigned long long LngTaken = 0;
+    for (std::size_t LngI = 0; LngI < LngPieces; ++LngI) {
+        const TPieceCheck& Check = VecChecks[LngI];
+        if (LngTaken + Check.LngNumbers >= LngCount) {
+            LngCount = 0;
+            return ECheck::Checked;
+        }
+        if (Check.BlnUnsure)
+            return CheckInParts(LngCount, PtrStop);
+        LngTaken += Check.LngNumbers;
+        if (Check.BlnInvalid) {
+            LngCount -= LngTaken + 1;
+            return ECheck::Invalid;
+        }
+    }
+    LngCount -= LngTaken;
+    return ECheck::End;
+}
+
+std::size_t TGridTokenizer::NextTokens(std::size_t LngMax, const char*& PtrBase,
+                                       std::uint32_t* ArrBegins, std::uint32_t* ArrEnds,
+                                       EToken& Kind) {
+    Kind = EToken::Token;
+    if (LngMax == 0)
+        return 0;
+    const TTokenScan::TScan Scan =
+        MbrScan.FindTokens(MbrPtrPos, MbrPtrEnd, MbrBlnSourceEnded, LngMax, ArrBegins, ArrEnds);
+    if (Scan.LngTokens > 0) {
+        PtrBase = MbrPtrPos;
+        MbrPtrLast = PtrBase + ArrBegins[Scan.LngTokens - 1];
+        MbrPtrPos = PtrBase + ArrEnds[Scan.LngTokens - 1];
+        return Scan.LngTokens;
+    }
+    // The buffer holds no complete token: one at a time, reading on as Next does.
+    const char* PtrBegin = nullptr;
+    const char* PtrEnd = nullptr;
+    Kind = Next(PtrBegin, PtrEnd);
+    if (Kind != EToken::Token)
+        return 0;
+    PtrBase = PtrBegin;
+    ArrBegins[0] = 0;
+    ArrEnds[0] = static_cast<std::uint32_t>(PtrEnd - PtrBegin);
+    return 1;
 }
 
 bool TGridTokenizer::Refill(const char* PtrKeep) {

@@ -1,7 +1,11 @@
 #ifndef VEILGRID_GRID_TGRIDTOKENIZER_H
 #define VEILGRID_GRID_TGRIDTOKENIZER_H
 
+#include "grid/TTokenScan.h"
+
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <streambuf>
 #include <string>
@@ -57,6 +61,38 @@ class TGridTokenizer {
         return EToken::Token;
     }
 
+    /// How CheckNumbers ended.
+    enum class ECheck {
+        Checked, ///< every token requested is a number
+        Invalid, ///< a token is not a number (or is longer than MaxTokenLength and not a number)
+        End      ///< the input ended before the tokens requested
+    };
+
+    /// Takes the next LngCount tokens and checks that each is a number as TNumberTools::IsNumber
+    /// sees it, a block at a time; LngCount is reduced by the tokens taken. The scan stands
+    /// directly after the last token taken, as Next leaves it, the one that is not a number
+    /// included.
+    ECheck CheckNumbers(unsigned long long& LngCount);
+
+    /// As CheckNumbers, with the rest of a regular file that is not compressed split among
+    /// IntThreads threads: it is cut into pieces of about LngPiece bytes at blanks, the pieces
+    /// are read on their own (positioned reads) and checked in parallel, and their counts joined
+    /// in file order, so that the result and LngCount are those CheckNumbers gives. Any other
+    /// source, a single thread, or a rest shorter than two pieces is checked by CheckNumbers.
+    /// Gives up and returns ECheck::Checked with LngCount left as it is once PtrStop, when given,
+    /// is set. The scan position is undefined afterwards: only for a body that nothing follows
+    /// that matters.
+    ECheck CheckNumbersInParallel(unsigned long long& LngCount, unsigned IntThreads,
+                                  std::size_t LngPiece, const std::atomic<bool>* PtrStop = nullptr);
+
+    /// Takes up to LngMax tokens at once, all from the buffer in hand: token i is
+    /// [PtrBase + ArrBegins[i], PtrBase + ArrEnds[i]), valid until the next call; both arrays hold
+    /// LngMax offsets. Returns how many, at least one unless Kind says otherwise: Kind is
+    /// EToken::Token then, and EToken::End or EToken::TooLong, with nothing taken, where Next
+    /// would return those. The scan stops directly after the last token taken.
+    std::size_t NextTokens(std::size_t LngMax, const char*& PtrBase, std::uint32_t* ArrBegins,
+                           std::uint32_t* ArrEnds, EToken& Kind);
+
     /// Hands the token that the last call of Next returned back, so that the next call returns it
     /// again; for a reader that learns only from a token that it belongs to what comes next. It
     /// is still in the buffer, so this costs nothing. Only once after a call of Next that
@@ -94,6 +130,8 @@ class TGridTokenizer {
         return true;
     }
     EToken NextSlow(const char*& PtrBegin, const char*& PtrEnd);
+    // CheckNumbers in parts, looking at PtrStop before each.
+    ECheck CheckInParts(unsigned long long& LngCount, const std::atomic<bool>* PtrStop);
     // Keeps [PtrKeep, MbrPtrEnd) at the start of the buffer and reads more behind it; returns
     // false when the source has ended.
     bool Refill(const char* PtrKeep);
@@ -121,6 +159,7 @@ class TGridTokenizer {
     bool MbrBlnOwnsDescriptor = false;
     // Decompresses a descriptor's data once its first bytes showed it compressed.
     std::unique_ptr<TGzipReader> MbrPtrGzip;
+    TTokenScan MbrScan{TTokenScan::GetChosenKernel()};
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -151,7 +152,7 @@ struct TSse2Kernel {
     }
     static __m128i Load(const char* PtrText, int IntPart) {
         return _mm_loadu_si128(
-            reinterpret_cast<const __m128i*>(PtrText + 16 * static_cast<std::ptrdiff_t>(IntPart)));
+            reinterpret_cast<const __m128i*>(PtrText + std::ptrdiff_t{16} * IntPart));
     }
     static __m128i Blanks(__m128i VecText) {
         return _mm_or_si128(_mm_cmpeq_epi8(VecText, _mm_set1_epi8(' ')),
@@ -192,7 +193,7 @@ struct TAvx2Kernel {
     }
     VEILGRID_AVX2 static __m256i Load(const char* PtrText, int IntPart) {
         return _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(PtrText + 32 * static_cast<std::ptrdiff_t>(IntPart)));
+            reinterpret_cast<const __m256i*>(PtrText + std::ptrdiff_t{32} * IntPart));
     }
     VEILGRID_AVX2 static __m256i Blanks(__m256i VecText) {
         return _mm256_or_si256(_mm256_cmpeq_epi8(VecText, _mm256_set1_epi8(' ')),
@@ -438,18 +439,16 @@ TTokenScan::TTokenScan(EKernel Kernel) : MbrKernel(Kernel) {
 }
 
 bool TTokenScan::IsSupported(EKernel Kernel) {
+    if (Kernel == EKernel::Scalar)
+        return true;
     switch (Kernel) {
 #ifdef VEILGRID_X86_KERNELS
-    case EKernel::Scalar:
     case EKernel::Sse2:
         return true;
     case EKernel::Avx2:
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-#else
-    case EKernel::Scalar:
-        return true;
 #endif
     default:
         return false;
@@ -461,6 +460,18 @@ TTokenScan::EKernel TTokenScan::GetBestKernel() {
                                       : IsSupported(EKernel::Sse2) ? EKernel::Sse2
                                                                    : EKernel::Scalar;
     return KernelBest;
+}
+
+TTokenScan::EKernel TTokenScan::GetChosenKernel() {
+    static const EKernel KernelChosen = [] {
+        const char* PtrName = std::getenv("VEILGRID_SCAN_KERNEL");
+        if (PtrName != nullptr)
+            for (const EKernel Kernel : {EKernel::Scalar, EKernel::Sse2, EKernel::Avx2})
+                if (std::strcmp(PtrName, GetKernelName(Kernel)) == 0 && IsSupported(Kernel))
+                    return Kernel;
+        return GetBestKernel();
+    }();
+    return KernelChosen;
 }
 
 const char* TTokenScan::GetKernelName(EKernel Kernel) {

@@ -50,6 +50,11 @@ class TTokenScan {
     static bool IsSupported(EKernel Kernel);
     /// The kernel the default constructor chooses.
     static EKernel GetBestKernel();
+    /// The kernel the grid readers scan with: the one named by the environment variable
+    /// VEILGRID_SCAN_KERNEL ("scalar", "sse2" or "avx2"), for diagnosis and for comparing the
+    /// kernels on the same input, where the processor supports it; GetBestKernel otherwise.
+    /// Read once.
+    static EKernel GetChosenKernel();
     static const char* GetKernelName(EKernel Kernel);
     EKernel GetKernel() const { return MbrKernel; }
 

@@ -230,6 +230,36 @@ TEST(TARCGISFileToolsTest, BodyNeedsExactlyTheValuesOfTheHeader) {
     }
 }
 
+// A body of many megabytes of cells, whose memory is provided beside the reading, loads the
+// same, and fails the same, as with one thread.
+TEST(TARCGISFileToolsTest, LargeBodiesLoadTheSameOnOneThread) {
+    std::string StrBody;
+    std::vector<double> VecExpected;
+    for (int IntI = 0; IntI < 1200 * 1000; ++IntI) {
+        VecExpected.push_back(IntI % 7 == 0 ? 0.5 * (IntI % 1000) : IntI % 1000 - 500);
+        StrBody += (IntI % 7 == 0 ? std::to_string(0.5 * (IntI % 1000))
+                                  : std::to_string(IntI % 1000 - 500)) +
+                   (IntI % 1200 == 1199 ? "\n" : " ");
+    }
+    const std::string StrGrid = Header("1200", "1000") + StrBody;
+    const char* const PtrOld = std::getenv("VEILGRID_THREADS");
+    const std::string StrOld = PtrOld != nullptr ? PtrOld : "";
+    for (const char* PtrThreads : {"2", "1"}) {
+        SCOPED_TRACE(PtrThreads);
+        setenv("VEILGRID_THREADS", PtrThreads, 1);
+        EXPECT_EQ(Cells(Load(StrGrid).get()), VecExpected);
+        EXPECT_FAILS_WITH(Load(StrGrid.substr(0, StrGrid.size() - 5)),
+                          "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+        EXPECT_FAILS_WITH(
+            Load(StrGrid.substr(0, StrGrid.size() - 2) + "x"),
+            "File format error: invalid cell value in TARCGISFileTools::LoadARCGISFile");
+    }
+    if (PtrOld != nullptr)
+        setenv("VEILGRID_THREADS", StrOld.c_str(), 1);
+    else
+        unsetenv("VEILGRID_THREADS");
+}
+
 TEST(TARCGISFileToolsTest, StreamStopsDirectlyAfterTheLastValue) {
     // A body far longer than the reader's blocks, so that it reads ahead and must give back.
     std::string StrText = Header("1000", "100");

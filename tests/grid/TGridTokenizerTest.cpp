@@ -1,9 +1,14 @@
 #include "grid/TGridTokenizer.h"
 
+#include "util/TNumberTools.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +56,8 @@ std::vector<std::string> StreamTokens(const std::string& StrText) {
     TGridTokenizer Tokenizer(In.rdbuf());
     return AllTokens(Tokenizer);
 }
+
+unsigned long long AllTokensOf(const std::string& StrText) { return StreamTokens(StrText).size(); }
 
 std::vector<std::string> FileTokens(const std::string& StrText) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> PtrFile(std::tmpfile(), &std::fclose);
@@ -127,6 +134,149 @@ TEST(TGridTokenizerTest, GivesBackWhatWasReadAhead) {
     std::string StrRest;
     std::getline(In, StrRest);
     EXPECT_EQ(StrRest, "  three");
+}
+
+// How a check of LngCount tokens ends, from the tokens one at a time: the result, the tokens
+// still wanted and the token after those taken.
+struct TCheckEnd {
+    TGridTokenizer::ECheck Check;
+    unsigned long long LngLeft;
+    std::string StrNext;
+    bool operator==(const TCheckEnd&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& Out, const TCheckEnd& End) {
+    return Out << static_cast<int>(End.Check) << " left " << End.LngLeft << " next \""
+               << End.StrNext.substr(0, 20) << "\"";
+}
+
+std::string NextToken(TGridTokenizer& Tokenizer) {
+    const char* PtrBegin = nullptr;
+    const char* PtrEnd = nullptr;
+    const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
+    return Kind == TGridTokenizer::EToken::Token ? std::string(PtrBegin, PtrEnd)
+           : Kind == TGridTokenizer::EToken::End ? "<end>"
+                                                 : "<too long>";
+}
+
+TCheckEnd CheckOneByOne(const std::string& StrText, unsigned long long LngCount) {
+    std::istringstream In(StrText);
+    TGridTokenizer Tokenizer(In.rdbuf());
+    for (; LngCount > 0; --LngCount) {
+        const char* PtrBegin = nullptr;
+        const char* PtrEnd = nullptr;
+        const TGridTokenizer::EToken Kind = Tokenizer.Next(PtrBegin, PtrEnd);
+        if (Kind == TGridTokenizer::EToken::End)
+            return {TGridTokenizer::ECheck::End, LngCount, "<end>"};
+        if (Kind == TGridTokenizer::EToken::TooLong || !TNumberTools::IsNumber(PtrBegin, PtrEnd))
+            return {TGridTokenizer::ECheck::Invalid, LngCount - 1, NextToken(Tokenizer)};
+    }
+    return {TGridTokenizer::ECheck::Checked, 0, NextToken(Tokenizer)};
+}
+
+// A temporary file holding the text, the tokenizer reading it from its start.
+struct TTextFile {
+    explicit TTextFile(const std::string& StrText) : MbrPtrFile(std::tmpfile(), &std::fclose) {
+        EXPECT_TRUE(MbrPtrFile);
+        std::fwrite(StrText.data(), 1, StrText.size(), MbrPtrFile.get());
+        std::fflush(MbrPtrFile.get());
+        lseek(fileno(MbrPtrFile.get()), 0, SEEK_SET);
+    }
+    int Descriptor() const { return fileno(MbrPtrFile.get()); }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> MbrPtrFile;
+};
+
+// The texts of the bulk checks: numbers of every form, across block boundaries, with tokens
+// that are no numbers at several places, numbers longer than a block and an end directly after
+// a token.
+std::vector<std::pair<std::string, std::string>> CheckTexts() {
+    std::string StrMany;
+    const char* const ArrForms[] = {"7",   "-12",     "3.25", "-0.5", ".5", "5.",
+                                    "1e5", "-2.5E-3", "nan",  "-inf", "+4", "123456789012"};
+    for (int IntI = 0; StrMany.size() < 700000; ++IntI) {
+        StrMany += ArrForms[IntI % 12];
+        StrMany += IntI % 7 == 0 ? "\n" : IntI % 5 == 0 ? " \t " : " ";
+    }
+    const std::string StrLong = "-1." + std::string(300000, '0') + "e+" + std::string(500, '0');
+    return {
+        {"short", "1 2 3 4.5e-1 y 7"},
+        {"no blank at the end", "1 2\n3"},
+        {"blanks only", " \t\r\n\v\f"},
+        {"many", StrMany},
+        {"many, then no number", StrMany + "1-2 " + StrMany},
+        {"no number near a block boundary",
+         StrMany.substr(0, (std::size_t(1) << 18) - 2) + " 1..2 " + StrMany},
+        {"a number longer than a block", StrMany + StrLong + " " + StrMany},
+        {"a long token that is no number", StrMany + std::string(5000, '6') + "x 1"},
+    };
+}
+
+// The bulk check ends where the check token by token ends, for any count, from a stream and
+// from a file, also split among threads in small pieces.
+TEST(TGridTokenizerTest, BulkCheckEndsWhereTheTokensEnd) {
+    for (const auto& [StrName, StrText] : CheckTexts()) {
+        std::vector<unsigned long long> VecCounts = {0, 1, 3, 4, 5, 6, 7};
+        const unsigned long long LngTokens = AllTokensOf(StrText);
+        for (const unsigned long long LngNear :
+             {LngTokens / 2, LngTokens - 1, LngTokens, LngTokens + 1})
+            VecCounts.push_back(LngNear);
+        for (const unsigned long long LngCount : VecCounts) {
+            SCOPED_TRACE(StrName + ", count " + std::to_string(LngCount));
+            const TCheckEnd Expected = CheckOneByOne(StrText, LngCount);
+
+            std::istringstream In(StrText);
+            TGridTokenizer Streamed(In.rdbuf());
+            unsigned long long LngLeft = LngCount;
+            const TGridTokenizer::ECheck Check = Streamed.CheckNumbers(LngLeft);
+            EXPECT_EQ((TCheckEnd{Check, LngLeft, NextToken(Streamed)}), Expected);
+
+            for (const std::size_t LngPiece :
+                 {std::size_t(0), std::max<std::size_t>(7, StrText.size() / 40),
+                  std::size_t(1) << 16}) {
+                SCOPED_TRACE("pieces of " + std::to_string(LngPiece));
+                const TTextFile File(StrText);
+                TGridTokenizer Tokenizer(File.Descriptor(), "temporary");
+                // The first token is read as a header's would be, and checked in the pieces.
+                unsigned long long LngHead = LngCount > 0 ? 1 : 0;
+                TGridTokenizer::ECheck Split = Tokenizer.CheckNumbers(LngHead);
+                unsigned long long LngSplit = LngCount - (LngCount > 0 ? 1 : 0) + LngHead;
+                if (Split == TGridTokenizer::ECheck::Checked)
+                    Split = Tokenizer.CheckNumbersInParallel(LngSplit, 3, LngPiece);
+                EXPECT_EQ(Split, Expected.Check);
+                EXPECT_EQ(LngSplit, Expected.LngLeft);
+            }
+        }
+    }
+}
+
+// Tokens taken in batches are those Next hands out, each batch from the block in hand.
+TEST(TGridTokenizerTest, TokensInBatchesAreTheTokens) {
+    for (const auto& [StrName, StrText] : CheckTexts()) {
+        SCOPED_TRACE(StrName);
+        std::istringstream In(StrText);
+        TGridTokenizer Tokenizer(In.rdbuf());
+        std::vector<std::string> VecTokens;
+        std::uint32_t ArrBegins[37];
+        std::uint32_t ArrEnds[37];
+        for (;;) {
+            const char* PtrBase = nullptr;
+            TGridTokenizer::EToken Kind = TGridTokenizer::EToken::Token;
+            const std::size_t LngTaken =
+                Tokenizer.NextTokens(37, PtrBase, ArrBegins, ArrEnds, Kind);
+            if (Kind == TGridTokenizer::EToken::End)
+                break;
+            if (Kind == TGridTokenizer::EToken::TooLong)
+                VecTokens.emplace_back("<too long>");
+            for (std::size_t LngI = 0; LngI < LngTaken; ++LngI)
+                VecTokens.emplace_back(PtrBase + ArrBegins[LngI], PtrBase + ArrEnds[LngI]);
+        }
+        std::vector<std::string> VecExpected = StreamTokens(StrText);
+        // A long token that is no number is handed out whole when it lies in the block in hand.
+        for (std::size_t LngI = 0; LngI < VecTokens.size() && LngI < VecExpected.size(); ++LngI)
+            if (VecExpected[LngI] == "<too long>" && VecTokens[LngI].size() > 4096)
+                VecTokens[LngI] = "<too long>";
+        EXPECT_EQ(VecTokens, VecExpected);
+    }
 }
 
 } // namespace
