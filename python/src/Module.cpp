@@ -214,8 +214,7 @@ void WriteGrid(const std::string& StrFileName, const py::array& Values, double D
 // The GIL is released throughout.
 void Mask(const std::string& StrMaskFile, double DblFlag, double DblExclude,
           const std::string& StrSourceFile, const std::string& StrOutputFile, bool BlnTolerant,
-          std::optional<double> DblNoData, const std::string& StrPreviewFile,
-          long LngPreviewSize) {
+          std::optional<double> DblNoData, const std::string& StrPreviewFile, long LngPreviewSize) {
     TMaskCommand::TArguments Arguments;
     Arguments.MbrStrMaskFile = StrMaskFile;
     Arguments.MbrDblFlag = DblFlag;
