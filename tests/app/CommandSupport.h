@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,10 @@ inline TRun RunCommand(const std::vector<std::string>& VecOperands,
         dup2(IntPipe[1], STDERR_FILENO);
         close(IntPipe[0]);
         close(IntPipe[1]);
+        // The command starts with the signals' actions a shell gives it, whatever the test
+        // process ignores for its own pipes.
+        for (const int IntSignal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
+            signal(IntSignal, SIG_DFL);
         if (FncInChild)
             FncInChild();
         if (PtrEnvironment != nullptr)
