@@ -278,6 +278,18 @@ TPieceCheck CheckPiece(const TTokenScan& Scan, int IntDescriptor, long long LngB
 }
 } // namespace
 
+bool TGridTokenizer::GetPlainFile(int& IntDescriptor, long long& LngPosition,
+                                  long long& LngSize) const {
+    struct stat StatFile {};
+    if (MbrPtrSource != nullptr || MbrPtrGzip || MbrLngFileSize < 0 || MbrLngBytesRead <= 0 ||
+        fstat(MbrIntDescriptor, &StatFile) != 0 || !S_ISREG(StatFile.st_mode))
+        return false;
+    IntDescriptor = MbrIntDescriptor;
+    LngPosition = MbrLngBytesRead - static_cast<long long>(MbrPtrEnd - MbrPtrPos);
+    LngSize = static_cast<long long>(StatFile.st_size);
+    return true;
+}
+
 TGridTokenizer::ECheck TGridTokenizer::CheckNumbersInParallel(unsigned long long& LngCount,
                                                               unsigned IntThreads,
                                                               std::size_t LngPiece,

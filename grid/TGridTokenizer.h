@@ -85,6 +85,11 @@ class TGridTokenizer {
     ECheck CheckNumbersInParallel(unsigned long long& LngCount, unsigned IntThreads,
                                   std::size_t LngPiece, const std::atomic<bool>* PtrStop = nullptr);
 
+    /// For a regular file that is not compressed, read through a descriptor once the first token
+    /// was taken: the descriptor, the offset in the file of the scan position (a token boundary)
+    /// and the file's size. False for any other source.
+    bool GetPlainFile(int& IntDescriptor, long long& LngPosition, long long& LngSize) const;
+
     /// Takes up to LngMax tokens at once, all from the buffer in hand: token i is
     /// [PtrBase + ArrBegins[i], PtrBase + ArrEnds[i]), valid until the next call; both arrays hold
     /// LngMax offsets. Returns how many, at least one unless Kind says otherwise: Kind is
