@@ -499,58 +499,8 @@ class TStringSink : public std::streambuf {
     std::string MbrStrText;
 };
 
-std::size_t ReadAt(int IntDescriptor, char* PtrTarget, std::size_t LngCount, long long LngOffset,
-                   bool& BlnFailed) {
-    std::size_t LngDone = 0;
-    while (LngDone < LngCount) {
-        const ssize_t LngRead = pread(IntDescriptor, PtrTarget + LngDone, LngCount - LngDone,
-                                      static_cast<off_t>(LngOffset) + static_cast<off_t>(LngDone));
-        if (LngRead < 0 && errno == EINTR)
-            continue;
-        if (LngRead < 0)
-            BlnFailed = true;
-        if (LngRead <= 0)
-            break;
-        LngDone += static_cast<std::size_t>(LngRead);
-    }
-    return LngDone;
-}
-
 // Bytes of the mask's body a thread takes at a time when several stream it.
 constexpr std::size_t MaskPieceSize = std::size_t(1) << 20;
-
-// The bounds of the pieces of [LngStart, LngSize) of a file: each after the first starts directly
-// after the first blank at or past its nominal start. False when the file cannot be read.
-bool CutPieces(const TTokenScan& Scan, int IntDescriptor, long long LngStart, long long LngSize,
-               std::vector<long long>& VecBounds) {
-    constexpr std::size_t LookSize = 512;
-    char ArrLook[LookSize];
-    VecBounds.assign(1, LngStart);
-    for (long long LngNominal = LngStart + static_cast<long long>(MaskPieceSize);
-         LngNominal < LngSize; LngNominal += static_cast<long long>(MaskPieceSize)) {
-        long long LngBound = std::max(LngNominal, VecBounds.back());
-        for (;;) {
-            bool BlnFailed = false;
-            const std::size_t LngRead =
-                ReadAt(IntDescriptor, ArrLook, LookSize, LngBound, BlnFailed);
-            if (BlnFailed)
-                return false;
-            const char* PtrBlank = Scan.FindBlank(ArrLook, ArrLook + LngRead);
-            LngBound += PtrBlank - ArrLook;
-            if (PtrBlank != ArrLook + LngRead) {
-                ++LngBound;
-                break;
-            }
-            if (LngRead < LookSize)
-                break;
-        }
-        if (LngBound >= LngSize)
-            break;
-        VecBounds.push_back(LngBound);
-    }
-    VecBounds.push_back(LngSize);
-    return true;
-}
 
 // One piece of the mask's body on its way through the threads, in one of a few slots.
 struct TMaskPiece {
@@ -651,7 +601,8 @@ bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
         return false;
     const TTokenScan Scan(TTokenScan::GetChosenKernel());
     std::vector<long long> VecBounds;
-    if (!CutPieces(Scan, IntDescriptor, LngStart, LngSize, VecBounds))
+    if (!TGridTokenizer::CutAtBlanks(Scan, IntDescriptor, LngStart, LngSize, MaskPieceSize,
+                                     VecBounds))
         return false;
     const std::size_t LngPieces = VecBounds.size() - 1;
     const std::size_t LngSlots = 2 * static_cast<std::size_t>(IntThreads);
@@ -698,8 +649,8 @@ bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
                     Piece.VecText.resize(LngLength);
                 bool BlnFailed = false;
                 // A file that shrank ends early.
-                Piece.LngLength = ReadAt(IntDescriptor, Piece.VecText.data(), LngLength,
-                                         VecBounds[LngIndex], BlnFailed);
+                Piece.LngLength = TGridTokenizer::ReadAt(IntDescriptor, Piece.VecText.data(),
+                                                         LngLength, VecBounds[LngIndex], BlnFailed);
                 Piece.BlnReadFailed = BlnFailed;
                 const TTokenScan::TScan Checked =
                     Scan.CheckNumbers(Piece.VecText.data(), Piece.VecText.data() + Piece.LngLength,
