@@ -605,7 +605,9 @@ bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
                                      VecBounds))
         return false;
     const std::size_t LngPieces = VecBounds.size() - 1;
-    const std::size_t LngSlots = 2 * static_cast<std::size_t>(IntThreads);
+    // No more threads than pieces, and two pieces in flight per thread.
+    const auto IntWorkers = static_cast<unsigned>(std::min<std::size_t>(IntThreads, LngPieces));
+    const std::size_t LngSlots = 2 * static_cast<std::size_t>(IntWorkers);
     const unsigned long long LngCells = CellsOf(HdrMask);
     const long LngXDim = HdrMask.MbrLngXDim;
     const TCellRule Rule(HdrMask, Arguments);
@@ -712,7 +714,7 @@ bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
         }
     } Threads{{}, Mutex, Condition, BlnStop};
     try {
-        for (unsigned IntI = 0; IntI < IntThreads; ++IntI)
+        for (unsigned IntI = 0; IntI < IntWorkers; ++IntI)
             Threads.VecThreads.emplace_back(Work);
     } catch (const std::system_error&) {
         // Fewer threads then.
