@@ -6,6 +6,7 @@
 #include "grid/TGridRowWriter.h"
 #include "grid/TGridTokenizer.h"
 #include "grid/TPngPreview.h"
+#include "grid/TTokenScan.h"
 #include "model/TGridGeometry.h"
 #include "ops/TOverlap.h"
 #include "util/TException.h"
@@ -22,8 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -320,6 +325,103 @@ class TPreviewRows {
     std::vector<double> MbrVecRow;
 };
 
+// Mask's rule on the cells of the window, as they are written: the flag's recoding, the run's own
+// no-data value, and the texts of unchanged cells copied as they were read. Shared by the
+// streaming on one thread and on several.
+class TCellRule {
+  public:
+    TCellRule(const TGridHeader& HdrMask, const TMaskCommand::TArguments& Arguments)
+        : MbrDblFlag(Arguments.MbrDblFlag), MbrDblExclude(Arguments.MbrDblExclude),
+          MbrBlnNoData(Arguments.MbrBlnNoData), MbrBlnTolerant(Arguments.MbrBlnTolerant),
+          MbrDblMaskNoData(HdrMask.MbrDblNoData), MbrDblNoData(Arguments.MbrDblNoData) {
+        MbrPtrExcludeEnd = TNumberTools::FormatDouble(MbrDblExclude, MbrArrExclude);
+        MbrPtrNoDataEnd = TNumberTools::FormatDouble(MbrDblNoData, MbrArrNoData);
+        for (int IntDigit = 0; IntDigit <= 9; ++IntDigit)
+            MbrArrDigitKept[IntDigit] = SameBits(ResultOf(IntDigit), double(IntDigit));
+    }
+
+    // With a no-data value of the run's own, a cell without data after the recoding (the mask's
+    // no-data value) or a NaN cell takes it.
+    double ResultOf(double DblValue) const {
+        const double DblRecoded = TOverlap::MaskValue(DblValue, MbrDblFlag, MbrDblExclude);
+        return MbrBlnNoData && (DblRecoded == MbrDblMaskNoData || std::isnan(DblRecoded))
+                   ? MbrDblNoData
+                   : DblRecoded;
+    }
+
+    // Writes LngCount cells of one row in order, the first in column LngColumn; GetToken(i, Begin,
+    // End) gives the text of cell i. A text that is no number fails.
+    template <class TGetToken>
+    void Write(TGridRowWriter& Writer, TPreviewRows& Preview, long& LngColumn, std::size_t LngCount,
+               const TGetToken& GetToken) const {
+        // Unchanged values that lie one blank apart go out as one run of text.
+        const char* PtrRun = nullptr;
+        const char* PtrRunEnd = nullptr;
+        const auto Keep = [&](const char* PtrBegin, const char* PtrEnd) {
+            if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
+                PtrRunEnd = PtrEnd;
+                return;
+            }
+            if (PtrRun != nullptr)
+                Writer.AppendRun(PtrRun, PtrRunEnd);
+            PtrRun = PtrBegin;
+            PtrRunEnd = PtrEnd;
+        };
+        for (std::size_t LngI = 0; LngI < LngCount; ++LngI, ++LngColumn) {
+            const char* PtrBegin = nullptr;
+            const char* PtrEnd = nullptr;
+            GetToken(LngI, PtrBegin, PtrEnd);
+            // A single digit, the cell of a class grid, as its value would be written.
+            const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
+            if (PtrEnd - PtrBegin == 1 && IntDigit <= 9 && MbrArrDigitKept[IntDigit]) {
+                Keep(PtrBegin, PtrEnd);
+                Preview.Take(LngColumn, IntDigit);
+                continue;
+            }
+            double DblValue = 0;
+            const bool BlnAsWritten = TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblValue);
+            // Read tolerantly, a decimal comma is a decimal point; such a text is never kept.
+            if (!BlnAsWritten && !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) &&
+                !(MbrBlnTolerant && TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue)))
+                TGridRowReader::ThrowInvalid();
+            const double DblResult = ResultOf(DblValue);
+            Preview.Take(LngColumn, DblResult);
+            // A value that the rule leaves as it is keeps the text it was read with, when that is
+            // the text it would be written with; the exclude and no-data values are formatted
+            // once.
+            if (BlnAsWritten && SameBits(DblResult, DblValue)) {
+                Keep(PtrBegin, PtrEnd);
+                continue;
+            }
+            if (PtrRun != nullptr)
+                Writer.AppendRun(PtrRun, PtrRunEnd);
+            PtrRun = nullptr;
+            if (SameBits(DblResult, MbrDblExclude))
+                Writer.AppendText(MbrArrExclude, MbrPtrExcludeEnd);
+            else if (MbrBlnNoData && SameBits(DblResult, MbrDblNoData))
+                Writer.AppendText(MbrArrNoData, MbrPtrNoDataEnd);
+            else
+                Writer.AppendValue(DblResult);
+        }
+        if (PtrRun != nullptr)
+            Writer.AppendRun(PtrRun, PtrRunEnd);
+    }
+
+  private:
+    double MbrDblFlag;
+    double MbrDblExclude;
+    bool MbrBlnNoData;
+    bool MbrBlnTolerant;
+    double MbrDblMaskNoData;
+    double MbrDblNoData;
+    char MbrArrExclude[TNumberTools::MaxFormattedLength] = {};
+    const char* MbrPtrExcludeEnd = nullptr;
+    char MbrArrNoData[TNumberTools::MaxFormattedLength] = {};
+    const char* MbrPtrNoDataEnd = nullptr;
+    // The digits that the rule leaves as they are.
+    bool MbrArrDigitKept[10] = {};
+};
+
 // Streams the mask's body: every cell is checked, and the cells of the window are written through
 // Mask's rule, row by row, into Out when it is given, and into the picture when there is one.
 void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWindow& Window,
@@ -330,8 +432,6 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
     const TGridGeometry::TCells& Cells = Window.Cells;
     const long LngX1 = Cells.LngX0 + Cells.LngXDim;
     const long LngY1 = Cells.LngY0 + Cells.LngYDim;
-    const double DblFlag = Arguments.MbrDblFlag;
-    const double DblExclude = Arguments.MbrDblExclude;
     Progress.SetRows(static_cast<unsigned long long>(HdrMask.MbrLngYDim));
     // Rows outside the window, checked only; one at a time when their progress is shown.
     long LngRowsRead = 0;
@@ -354,24 +454,7 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
     }
     TGridRowWriter Writer(*PtrOut);
     TPreviewRows Preview(PtrPreview, Cells.LngXDim);
-    char ArrExclude[TNumberTools::MaxFormattedLength];
-    const char* const PtrExcludeEnd = TNumberTools::FormatDouble(DblExclude, ArrExclude);
-    // With a no-data value of the run's own, a cell without data after the recoding (the mask's
-    // no-data value) or a NaN cell takes it; its text is formatted once too.
-    const bool BlnNoData = Arguments.MbrBlnNoData;
-    const double DblMaskNoData = HdrMask.MbrDblNoData;
-    const double DblNoData = Arguments.MbrDblNoData;
-    char ArrNoData[TNumberTools::MaxFormattedLength];
-    const char* const PtrNoDataEnd = TNumberTools::FormatDouble(DblNoData, ArrNoData);
-    const auto ResultOf = [&](double DblValue) {
-        const double DblRecoded = TOverlap::MaskValue(DblValue, DblFlag, DblExclude);
-        return BlnNoData && (DblRecoded == DblMaskNoData || std::isnan(DblRecoded)) ? DblNoData
-                                                                                    : DblRecoded;
-    };
-    // The digits that the rule leaves as they are.
-    bool ArrDigitKept[10] = {};
-    for (int IntDigit = 0; IntDigit <= 9; ++IntDigit)
-        ArrDigitKept[IntDigit] = SameBits(ResultOf(IntDigit), double(IntDigit));
+    const TCellRule Rule(HdrMask, Arguments);
     SkipRows(Cells.LngY0);
     for (long LngY = Cells.LngY0; LngY < LngY1; ++LngY) {
         Rows.SkipValues(static_cast<unsigned long long>(Cells.LngX0));
@@ -380,59 +463,10 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
             // Every token taken is written before the next are taken, which may move them.
             const std::size_t LngTaken = Rows.NextTokens(LngLeft);
             LngLeft -= LngTaken;
-            // Unchanged values that lie one blank apart go out as one run of text.
-            const char* PtrRun = nullptr;
-            const char* PtrRunEnd = nullptr;
-            const auto Keep = [&](const char* PtrBegin, const char* PtrEnd) {
-                if (PtrRun != nullptr && PtrRunEnd + 1 == PtrBegin && *PtrRunEnd == ' ') {
-                    PtrRunEnd = PtrEnd;
-                    return;
-                }
-                if (PtrRun != nullptr)
-                    Writer.AppendRun(PtrRun, PtrRunEnd);
-                PtrRun = PtrBegin;
-                PtrRunEnd = PtrEnd;
-            };
-            for (std::size_t LngI = 0; LngI < LngTaken; ++LngI, ++LngColumn) {
-                const char* PtrBegin = nullptr;
-                const char* PtrEnd = nullptr;
-                Rows.GetToken(LngI, PtrBegin, PtrEnd);
-                // A single digit, the cell of a class grid, as its value would be written.
-                const auto IntDigit = static_cast<unsigned char>(*PtrBegin - '0');
-                if (PtrEnd - PtrBegin == 1 && IntDigit <= 9 && ArrDigitKept[IntDigit]) {
-                    Keep(PtrBegin, PtrEnd);
-                    Preview.Take(LngColumn, IntDigit);
-                    continue;
-                }
-                double DblValue = 0;
-                const bool BlnAsWritten =
-                    TGridRowReader::ParseShortWhole(PtrBegin, PtrEnd, DblValue);
-                // Read tolerantly, a decimal comma is a decimal point; such a text is never kept.
-                if (!BlnAsWritten && !TNumberTools::ParseDouble(PtrBegin, PtrEnd, DblValue) &&
-                    !(Arguments.MbrBlnTolerant &&
-                      TNumberTools::ParseDecimalComma(PtrBegin, PtrEnd, DblValue)))
-                    TGridRowReader::ThrowInvalid();
-                const double DblResult = ResultOf(DblValue);
-                Preview.Take(LngColumn, DblResult);
-                // A value that the rule leaves as it is keeps the text it was read with, when
-                // that is the text it would be written with; the exclude and no-data values are
-                // formatted once.
-                if (BlnAsWritten && SameBits(DblResult, DblValue)) {
-                    Keep(PtrBegin, PtrEnd);
-                    continue;
-                }
-                if (PtrRun != nullptr)
-                    Writer.AppendRun(PtrRun, PtrRunEnd);
-                PtrRun = nullptr;
-                if (SameBits(DblResult, DblExclude))
-                    Writer.AppendText(ArrExclude, PtrExcludeEnd);
-                else if (BlnNoData && SameBits(DblResult, DblNoData))
-                    Writer.AppendText(ArrNoData, PtrNoDataEnd);
-                else
-                    Writer.AppendValue(DblResult);
-            }
-            if (PtrRun != nullptr)
-                Writer.AppendRun(PtrRun, PtrRunEnd);
+            Rule.Write(Writer, Preview, LngColumn, LngTaken,
+                       [&Rows](std::size_t LngI, const char*& PtrBegin, const char*& PtrEnd) {
+                           Rows.GetToken(LngI, PtrBegin, PtrEnd);
+                       });
         }
         Writer.EndRow();
         Preview.EndRow();
@@ -443,6 +477,276 @@ void StreamMask(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask, const TWi
     Writer.Flush();
     SkipRows(HdrMask.MbrLngYDim - LngY1);
     Progress.Finish();
+}
+
+// Gathers what a stream writes in a string: the text of one piece of the mask.
+class TStringSink : public std::streambuf {
+  public:
+    std::string& Text() { return MbrStrText; }
+
+  protected:
+    int_type overflow(int_type IntChar) override {
+        if (!traits_type::eq_int_type(IntChar, traits_type::eof()))
+            MbrStrText.push_back(traits_type::to_char_type(IntChar));
+        return traits_type::not_eof(IntChar);
+    }
+    std::streamsize xsputn(const char* PtrText, std::streamsize LngCount) override {
+        MbrStrText.append(PtrText, static_cast<std::size_t>(LngCount));
+        return LngCount;
+    }
+
+  private:
+    std::string MbrStrText;
+};
+
+// Bytes of the mask's body a thread takes at a time when several stream it.
+constexpr std::size_t MaskPieceSize = std::size_t(1) << 20;
+
+// One piece of the mask's body on its way through the threads, in one of a few slots.
+struct TMaskPiece {
+    std::vector<char> VecText;
+    std::size_t LngLength = 0;
+    // The numbers before the first token that is not one, or all of the piece's tokens.
+    unsigned long long LngTokens = 0;
+    bool BlnInvalid = false;
+    bool BlnReadFailed = false;
+    // The piece's text of the result, or why it could not be written.
+    TStringSink Sink;
+    std::exception_ptr ExcWrite;
+    bool BlnDone = false;
+};
+
+// Writes the cells of the window among the LngCount cells of Piece's text, the first of them
+// cell LngFirst of the mask, into the piece's own text.
+void WritePiece(const TTokenScan& Scan, TMaskPiece& Piece, unsigned long long LngFirst,
+                unsigned long long LngCount, long LngXDim, const TGridGeometry::TCells& Cells,
+                const TCellRule& Rule) {
+    const auto LngWidth = static_cast<unsigned long long>(LngXDim);
+    const auto LngX0 = static_cast<unsigned long long>(Cells.LngX0);
+    const auto LngY0 = static_cast<unsigned long long>(Cells.LngY0);
+    const unsigned long long LngX1 = LngX0 + static_cast<unsigned long long>(Cells.LngXDim);
+    const unsigned long long LngY1 = LngY0 + static_cast<unsigned long long>(Cells.LngYDim);
+    const unsigned long long LngLast = LngFirst + LngCount;
+    if (LngFirst >= (LngY1 - 1) * LngWidth + LngX1 || LngLast <= LngY0 * LngWidth + LngX0)
+        return;
+    std::ostream Out(&Piece.Sink);
+    TGridRowWriter Writer(Out);
+    TPreviewRows NoPreview(nullptr, 0);
+    std::uint32_t ArrBegins[TGridRowReader::BatchSize];
+    std::uint32_t ArrEnds[TGridRowReader::BatchSize];
+    const char* const PtrText = Piece.VecText.data();
+    const char* const PtrEnd = PtrText + Piece.LngLength;
+    std::size_t LngPos = 0;
+    for (unsigned long long LngCell = LngFirst; LngCell < LngLast;) {
+        const unsigned long long LngY = LngCell / LngWidth;
+        const unsigned long long LngX = LngCell % LngWidth;
+        if (LngY >= LngY1)
+            break;
+        unsigned long long LngSkip = 0;
+        if (LngY < LngY0)
+            LngSkip = LngY0 * LngWidth + LngX0 - LngCell;
+        else if (LngX < LngX0)
+            LngSkip = LngX0 - LngX;
+        else if (LngX >= LngX1)
+            LngSkip = LngWidth - LngX + LngX0;
+        if (LngSkip > 0) {
+            // Cells outside the window, already checked.
+            LngSkip = std::min(LngSkip, LngLast - LngCell);
+            const TTokenScan::TScan Skipped =
+                Scan.CheckNumbers(PtrText + LngPos, PtrEnd, true, LngSkip);
+            if (Skipped.LngTokens == 0)
+                break;
+            LngPos += Skipped.LngPos;
+            LngCell += Skipped.LngTokens;
+            continue;
+        }
+        const std::size_t LngWanted =
+            std::min({LngX1 - LngX, LngLast - LngCell,
+                      static_cast<unsigned long long>(TGridRowReader::BatchSize)});
+        const char* const PtrBase = PtrText + LngPos;
+        const TTokenScan::TScan Found =
+            Scan.FindTokens(PtrBase, PtrEnd, true, LngWanted, ArrBegins, ArrEnds);
+        if (Found.LngTokens == 0)
+            break;
+        auto LngColumn = static_cast<long>(LngX - LngX0);
+        Rule.Write(Writer, NoPreview, LngColumn, Found.LngTokens,
+                   [&](std::size_t LngI, const char*& PtrBegin, const char*& PtrTokenEnd) {
+                       PtrBegin = PtrBase + ArrBegins[LngI];
+                       PtrTokenEnd = PtrBase + ArrEnds[LngI];
+                   });
+        LngPos += Found.LngPos;
+        LngCell += Found.LngTokens;
+        if (LngX + Found.LngTokens == LngX1)
+            Writer.EndRow();
+    }
+    Writer.Flush();
+}
+
+// Streams the mask's body as StreamMask does into Out, with IntThreads threads, for a mask that
+// is a regular file and not compressed: the rest of the file is cut into pieces at blanks. Each
+// thread reads a piece of its own, counts and checks its cells, and once the pieces before it are
+// counted, which gives the number of its first cell, writes the cells of the window in it into a
+// text of its own. The texts go to Out in file order; a few pieces per thread are in flight at
+// most. Every failure is the first in file order, with the message of the reading in order.
+// Returns false, having read nothing, where this does not apply.
+bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
+                          const TWindow& Window, const TMaskCommand::TArguments& Arguments,
+                          std::ostream& Out, unsigned IntThreads) {
+    int IntDescriptor = -1;
+    long long LngStart = 0;
+    long long LngSize = 0;
+    if (IntThreads < 2 || Window.Cells.LngXDim <= 0 || Window.Cells.LngYDim <= 0 ||
+        !Tokenizer.GetPlainFile(IntDescriptor, LngStart, LngSize) ||
+        LngSize - LngStart < 2 * static_cast<long long>(MaskPieceSize))
+        return false;
+    const TTokenScan Scan(TTokenScan::GetChosenKernel());
+    std::vector<long long> VecBounds;
+    if (!TGridTokenizer::CutAtBlanks(Scan, IntDescriptor, LngStart, LngSize, MaskPieceSize,
+                                     VecBounds))
+        return false;
+    const std::size_t LngPieces = VecBounds.size() - 1;
+    // No more threads than pieces, and two pieces in flight per thread.
+    const auto IntWorkers = static_cast<unsigned>(std::min<std::size_t>(IntThreads, LngPieces));
+    const std::size_t LngSlots = 2 * static_cast<std::size_t>(IntWorkers);
+    const unsigned long long LngCells = CellsOf(HdrMask);
+    const long LngXDim = HdrMask.MbrLngXDim;
+    const TCellRule Rule(HdrMask, Arguments);
+
+    std::unique_ptr<TMaskPiece[]> PtrSlots(new TMaskPiece[LngSlots]);
+    // The number of each piece's first cell, known for the pieces before LngKnown.
+    std::vector<unsigned long long> VecFirst(LngPieces + 1, 0);
+    std::vector<char> VecCounted(LngPieces, 0);
+    std::vector<unsigned long long> VecCounts(LngPieces, 0);
+    std::vector<char> VecDeciding(LngPieces, 0);
+    std::size_t LngKnown = 1;
+    // Pieces taken by the threads, written to Out, and needed: the last one needed holds the
+    // body's last cell or its first failure.
+    std::size_t LngTaken = 0;
+    std::size_t LngWritten = 0;
+    std::size_t LngNeeded = LngPieces;
+    bool BlnStop = false;
+    std::mutex Mutex;
+    std::condition_variable Condition;
+
+    const auto Work = [&]() noexcept {
+        for (;;) {
+            std::size_t LngIndex = 0;
+            {
+                std::unique_lock<std::mutex> Lock(Mutex);
+                LngIndex = LngTaken++;
+                Condition.wait(Lock, [&] {
+                    return BlnStop || LngIndex >= LngNeeded || LngIndex < LngWritten + LngSlots;
+                });
+                if (BlnStop || LngIndex >= LngNeeded)
+                    return;
+            }
+            TMaskPiece& Piece = PtrSlots[LngIndex % LngSlots];
+            Piece.ExcWrite = nullptr;
+            Piece.Sink.Text().clear();
+            unsigned long long LngFirst = 0;
+            try {
+                const auto LngLength =
+                    static_cast<std::size_t>(VecBounds[LngIndex + 1] - VecBounds[LngIndex]);
+                if (Piece.VecText.size() < LngLength)
+                    Piece.VecText.resize(LngLength);
+                bool BlnFailed = false;
+                // A file that shrank ends early.
+                Piece.LngLength = TGridTokenizer::ReadAt(IntDescriptor, Piece.VecText.data(),
+                                                         LngLength, VecBounds[LngIndex], BlnFailed);
+                Piece.BlnReadFailed = BlnFailed;
+                const TTokenScan::TScan Checked =
+                    Scan.CheckNumbers(Piece.VecText.data(), Piece.VecText.data() + Piece.LngLength,
+                                      true, std::numeric_limits<std::size_t>::max());
+                Piece.LngTokens = Checked.LngTokens;
+                Piece.BlnInvalid = Checked.Stop == TTokenScan::EStop::Invalid;
+            } catch (...) {
+                Piece.ExcWrite = std::current_exception();
+                Piece.LngTokens = 0;
+                Piece.BlnReadFailed = true;
+            }
+            {
+                std::unique_lock<std::mutex> Lock(Mutex);
+                VecCounts[LngIndex] = Piece.LngTokens;
+                VecDeciding[LngIndex] = Piece.BlnInvalid || Piece.BlnReadFailed ? 1 : 0;
+                VecCounted[LngIndex] = 1;
+                for (; LngKnown <= LngPieces && VecCounted[LngKnown - 1] != 0; ++LngKnown) {
+                    VecFirst[LngKnown] = VecFirst[LngKnown - 1] + VecCounts[LngKnown - 1];
+                    if (VecDeciding[LngKnown - 1] != 0 || VecFirst[LngKnown] >= LngCells)
+                        LngNeeded = std::min(LngNeeded, LngKnown);
+                }
+                Condition.notify_all();
+                Condition.wait(Lock, [&] { return BlnStop || LngKnown > LngIndex; });
+                if (BlnStop)
+                    return;
+                LngFirst = VecFirst[LngIndex];
+            }
+            if (!Piece.ExcWrite && LngFirst < LngCells) {
+                try {
+                    WritePiece(Scan, Piece, LngFirst,
+                               std::min(Piece.LngTokens, LngCells - LngFirst), LngXDim,
+                               Window.Cells, Rule);
+                } catch (...) {
+                    Piece.ExcWrite = std::current_exception();
+                }
+            }
+            {
+                const std::lock_guard<std::mutex> Lock(Mutex);
+                Piece.BlnDone = true;
+            }
+            Condition.notify_all();
+        }
+    };
+
+    // Stops and joins the threads however this ends.
+    struct TThreads {
+        std::vector<std::thread> VecThreads;
+        std::mutex& Mutex;
+        std::condition_variable& Condition;
+        bool& BlnStop;
+        ~TThreads() {
+            {
+                const std::lock_guard<std::mutex> Lock(Mutex);
+                BlnStop = true;
+            }
+            Condition.notify_all();
+            for (std::thread& Thread : VecThreads)
+                Thread.join();
+        }
+    } Threads{{}, Mutex, Condition, BlnStop};
+    try {
+        for (unsigned IntI = 0; IntI < IntWorkers; ++IntI)
+            Threads.VecThreads.emplace_back(Work);
+    } catch (const std::system_error&) {
+        // Fewer threads then.
+    }
+    if (Threads.VecThreads.empty())
+        return false;
+
+    for (std::size_t LngIndex = 0; LngIndex < LngPieces; ++LngIndex) {
+        TMaskPiece& Piece = PtrSlots[LngIndex % LngSlots];
+        unsigned long long LngFirst = 0;
+        {
+            std::unique_lock<std::mutex> Lock(Mutex);
+            Condition.wait(Lock, [&Piece] { return Piece.BlnDone; });
+            LngFirst = VecFirst[LngIndex];
+        }
+        if (Piece.ExcWrite)
+            std::rethrow_exception(Piece.ExcWrite);
+        Out.write(Piece.Sink.Text().data(), static_cast<std::streamsize>(Piece.Sink.Text().size()));
+        if (LngFirst + Piece.LngTokens >= LngCells)
+            return true;
+        if (Piece.BlnInvalid)
+            TGridRowReader::ThrowInvalid();
+        if (Piece.BlnReadFailed)
+            throw TException("Unable to read file " + Arguments.MbrStrMaskFile);
+        {
+            const std::lock_guard<std::mutex> Lock(Mutex);
+            Piece.BlnDone = false;
+            ++LngWritten;
+        }
+        Condition.notify_all();
+    }
+    TGridRowReader::ThrowEndOfFile();
 }
 
 } // namespace
@@ -472,9 +776,9 @@ void TMaskCommand::Run(const TArguments& Arguments) {
     const TGridHeader HdrMask = ReadHeader(MaskTokens, Arguments.MbrBlnTolerant);
     const bool BlnMaskShort = CannotHold(MaskTokens, HdrMask);
 
-    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant,
-                               Arguments.MbrIntThreads != 0 ? Arguments.MbrIntThreads
-                                                            : GetDefaultThreads());
+    const unsigned IntThreads =
+        Arguments.MbrIntThreads != 0 ? Arguments.MbrIntThreads : GetDefaultThreads();
+    TSourceThread SourceThread(Arguments.MbrStrSourceFile, Arguments.MbrBlnTolerant, IntThreads);
     // A source that is no regular file may block (a pipe without a writer): a mask that can be
     // read twice is checked first then, so that its failure is reported at once.
     if (MaskTokens.IsRemainingBounded() && !SourceThread.IsRegular() &&
@@ -525,8 +829,15 @@ void TMaskCommand::Run(const TArguments& Arguments) {
         }
     }
 
-    StreamMask(MaskTokens, HdrMask, Window, Arguments,
-               PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get(), Progress);
+    // Without progress or picture, which follow the rows in order, the window is written by
+    // several threads where the mask allows it.
+    const bool BlnInParallel = PtrOutput && Arguments.MbrPtrProgress == nullptr &&
+                               Arguments.MbrStrPreviewFile.empty() && !Arguments.MbrBlnTolerant &&
+                               StreamMaskInParallel(MaskTokens, HdrMask, Window, Arguments,
+                                                    PtrOutput->GetStream(), IntThreads);
+    if (!BlnInParallel)
+        StreamMask(MaskTokens, HdrMask, Window, Arguments,
+                   PtrOutput ? &PtrOutput->GetStream() : nullptr, PtrPreview.get(), Progress);
     if (ExcMaskCells)
         std::rethrow_exception(ExcMaskCells);
 

@@ -214,23 +214,6 @@ struct TPieceCheck {
 };
 
 // Reads up to LngCount bytes at LngOffset; fewer only at the end of the file or after a failure.
-std::size_t ReadAt(int IntDescriptor, char* PtrTarget, std::size_t LngCount, long long LngOffset,
-                   bool& BlnFailed) {
-    std::size_t LngDone = 0;
-    while (LngDone < LngCount) {
-        const ssize_t LngRead = pread(IntDescriptor, PtrTarget + LngDone, LngCount - LngDone,
-                                      static_cast<off_t>(LngOffset) + static_cast<off_t>(LngDone));
-        if (LngRead < 0 && errno == EINTR)
-            continue;
-        if (LngRead < 0)
-            BlnFailed = true;
-        if (LngRead <= 0)
-            break;
-        LngDone += static_cast<std::size_t>(LngRead);
-    }
-    return LngDone;
-}
-
 // Checks [LngBegin, LngEnd) of the file, which starts and ends at token boundaries, a block at a
 // time in PtrBlock of BlockSize bytes.
 TPieceCheck CheckPiece(const TTokenScan& Scan, int IntDescriptor, long long LngBegin,
@@ -247,8 +230,8 @@ TPieceCheck CheckPiece(const TTokenScan& Scan, int IntDescriptor, long long LngB
         const std::size_t LngWanted = static_cast<std::size_t>(
             std::min<long long>(static_cast<long long>(BlockSize - LngKept), LngEnd - LngOffset));
         bool BlnFailed = false;
-        const std::size_t LngRead =
-            ReadAt(IntDescriptor, PtrBlock + LngKept, LngWanted, LngOffset, BlnFailed);
+        const std::size_t LngRead = TGridTokenizer::ReadAt(IntDescriptor, PtrBlock + LngKept,
+                                                           LngWanted, LngOffset, BlnFailed);
         LngOffset += static_cast<long long>(LngRead);
         // A file that shrank ends early; the reading in order tells what it holds.
         if (BlnFailed || LngRead < LngWanted) {
@@ -278,50 +261,82 @@ TPieceCheck CheckPiece(const TTokenScan& Scan, int IntDescriptor, long long LngB
 }
 } // namespace
 
+std::size_t TGridTokenizer::ReadAt(int IntDescriptor, char* PtrTarget, std::size_t LngCount,
+                                   long long LngOffset, bool& BlnFailed) {
+    std::size_t LngDone = 0;
+    while (LngDone < LngCount) {
+        const ssize_t LngRead = pread(IntDescriptor, PtrTarget + LngDone, LngCount - LngDone,
+                                      static_cast<off_t>(LngOffset) + static_cast<off_t>(LngDone));
+        if (LngRead < 0 && errno == EINTR)
+            continue;
+        if (LngRead < 0)
+            BlnFailed = true;
+        if (LngRead <= 0)
+            break;
+        LngDone += static_cast<std::size_t>(LngRead);
+    }
+    return LngDone;
+}
+
+bool TGridTokenizer::CutAtBlanks(const TTokenScan& Scan, int IntDescriptor, long long LngStart,
+                                 long long LngSize, std::size_t LngPiece,
+                                 std::vector<long long>& VecBounds) {
+    constexpr std::size_t LookSize = 512;
+    char ArrLook[LookSize];
+    VecBounds.assign(1, LngStart);
+    for (long long LngNominal = LngStart + static_cast<long long>(LngPiece); LngNominal < LngSize;
+         LngNominal += static_cast<long long>(LngPiece)) {
+        long long LngBound = std::max(LngNominal, VecBounds.back());
+        for (;;) {
+            bool BlnFailed = false;
+            const std::size_t LngRead =
+                ReadAt(IntDescriptor, ArrLook, LookSize, LngBound, BlnFailed);
+            if (BlnFailed)
+                return false;
+            const char* PtrBlank = Scan.FindBlank(ArrLook, ArrLook + LngRead);
+            LngBound += PtrBlank - ArrLook;
+            if (PtrBlank != ArrLook + LngRead) {
+                ++LngBound;
+                break;
+            }
+            if (LngRead < LookSize)
+                break;
+        }
+        if (LngBound >= LngSize)
+            break;
+        VecBounds.push_back(LngBound);
+    }
+    VecBounds.push_back(LngSize);
+    return true;
+}
+
+bool TGridTokenizer::GetPlainFile(int& IntDescriptor, long long& LngPosition,
+                                  long long& LngSize) const {
+    struct stat StatFile {};
+    if (MbrPtrSource != nullptr || MbrPtrGzip || MbrLngFileSize < 0 || MbrLngBytesRead <= 0 ||
+        fstat(MbrIntDescriptor, &StatFile) != 0 || !S_ISREG(StatFile.st_mode))
+        return false;
+    IntDescriptor = MbrIntDescriptor;
+    LngPosition = MbrLngBytesRead - static_cast<long long>(MbrPtrEnd - MbrPtrPos);
+    LngSize = static_cast<long long>(StatFile.st_size);
+    return true;
+}
+
 TGridTokenizer::ECheck TGridTokenizer::CheckNumbersInParallel(unsigned long long& LngCount,
                                                               unsigned IntThreads,
                                                               std::size_t LngPiece,
                                                               const std::atomic<bool>* PtrStop) {
-    struct stat StatFile {};
-    const bool BlnPlainFile = MbrPtrSource == nullptr && !MbrPtrGzip && MbrLngFileSize >= 0 &&
-                              MbrLngBytesRead > 0 && fstat(MbrIntDescriptor, &StatFile) == 0 &&
-                              S_ISREG(StatFile.st_mode);
-    const long long LngStart = MbrLngBytesRead - static_cast<long long>(MbrPtrEnd - MbrPtrPos);
-    const long long LngSize = BlnPlainFile ? static_cast<long long>(StatFile.st_size) : 0;
+    int IntDescriptor = -1;
+    long long LngStart = 0;
+    long long LngSize = 0;
+    const bool BlnPlainFile = GetPlainFile(IntDescriptor, LngStart, LngSize);
     if (IntThreads < 2 || LngPiece == 0 || !BlnPlainFile ||
         LngSize - LngStart < 2 * static_cast<long long>(LngPiece))
         return CheckInParts(LngCount, PtrStop);
 
-    // The pieces' bounds: each after the first starts directly after the first blank at or past
-    // its nominal start. The scan position is a token boundary, the end of the file another.
-    std::vector<long long> VecBounds{LngStart};
-    {
-        constexpr std::size_t LookSize = 512;
-        std::unique_ptr<char[]> PtrLook(new char[LookSize]);
-        for (long long LngNominal = LngStart + static_cast<long long>(LngPiece);
-             LngNominal < LngSize; LngNominal += static_cast<long long>(LngPiece)) {
-            long long LngBound = std::max(LngNominal, VecBounds.back());
-            for (;;) {
-                bool BlnFailed = false;
-                const std::size_t LngRead =
-                    ReadAt(MbrIntDescriptor, PtrLook.get(), LookSize, LngBound, BlnFailed);
-                if (BlnFailed)
-                    return CheckInParts(LngCount, PtrStop);
-                const char* PtrBlank = MbrScan.FindBlank(PtrLook.get(), PtrLook.get() + LngRead);
-                LngBound += PtrBlank - PtrLook.get();
-                if (PtrBlank != PtrLook.get() + LngRead) {
-                    ++LngBound;
-                    break;
-                }
-                if (LngRead < LookSize)
-                    break;
-            }
-            if (LngBound >= LngSize)
-                break;
-            VecBounds.push_back(LngBound);
-        }
-    }
-    VecBounds.push_back(LngSize);
+    std::vector<long long> VecBounds;
+    if (!CutAtBlanks(MbrScan, MbrIntDescriptor, LngStart, LngSize, LngPiece, VecBounds))
+        return CheckInParts(LngCount, PtrStop);
     const std::size_t LngPieces = VecBounds.size() - 1;
 
     // Workers take the pieces in file order; one that is no longer needed, all numbers wanted

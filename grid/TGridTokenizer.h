@@ -9,6 +9,7 @@
 #include <memory>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 class TGzipReader;
 
@@ -84,6 +85,22 @@ class TGridTokenizer {
     /// that matters.
     ECheck CheckNumbersInParallel(unsigned long long& LngCount, unsigned IntThreads,
                                   std::size_t LngPiece, const std::atomic<bool>* PtrStop = nullptr);
+
+    /// For a regular file that is not compressed, read through a descriptor once the first token
+    /// was taken: the descriptor, the offset in the file of the scan position (a token boundary)
+    /// and the file's size. False for any other source.
+    bool GetPlainFile(int& IntDescriptor, long long& LngPosition, long long& LngSize) const;
+    /// Cuts [LngStart, LngSize) of the file open as IntDescriptor, LngStart a token boundary, into
+    /// pieces of about LngPiece bytes: each after the first starts directly after the first blank
+    /// at or past its nominal start, so that no token lies across a cut. VecBounds gets the
+    /// pieces' starts and LngSize. False when the file cannot be read.
+    static bool CutAtBlanks(const TTokenScan& Scan, int IntDescriptor, long long LngStart,
+                            long long LngSize, std::size_t LngPiece,
+                            std::vector<long long>& VecBounds);
+    /// Reads up to LngCount bytes at LngOffset of the file open as IntDescriptor into PtrTarget;
+    /// returns how many, fewer at the end of the file, and sets BlnFailed where a read failed.
+    static std::size_t ReadAt(int IntDescriptor, char* PtrTarget, std::size_t LngCount,
+                              long long LngOffset, bool& BlnFailed);
 
     /// Takes up to LngMax tokens at once, all from the buffer in hand: token i is
     /// [PtrBase + ArrBegins[i], PtrBase + ArrEnds[i]), valid until the next call; both arrays hold

@@ -1,5 +1,5 @@
-// The source's check split among threads, and the block scanner's kernels: the same bytes, the
-// same messages and statuses whatever the command runs with.
+// The source's check and the mask's stream split among threads, and the block scanner's
+// kernels: the same bytes, the same messages and statuses whatever the command runs with.
 
 #include "app/CommandSupport.h"
 
@@ -47,11 +47,13 @@ class VeilgridThreads : public TCommandTest {
                                     "NODATA_value -9999\n1 2 1\n0.5 1 7\n");
     }
     // The run with the arguments before the operands, its output file's bytes after it.
+    // The flag and exclude values are VecValues'.
     TRun Run(const std::vector<std::string>& VecOptions,
-             const std::vector<std::string>& VecEnvironment, std::string& StrWritten) const {
+             const std::vector<std::string>& VecEnvironment, std::string& StrWritten,
+             const std::vector<std::string>& VecValues = {"1", "9"}) const {
         std::vector<std::string> VecArgs = VecOptions;
-        for (const std::string& StrOperand : {Path("mask.asc"), std::string("1"), std::string("9"),
-                                              Path("source.asc"), Path("out.asc")})
+        for (const std::string& StrOperand :
+             {Path("mask.asc"), VecValues[0], VecValues[1], Path("source.asc"), Path("out.asc")})
             VecArgs.push_back(StrOperand);
         std::error_code ErrIgnored;
         fs::remove(Path("out.asc"), ErrIgnored);
@@ -107,6 +109,80 @@ TEST_F(VeilgridThreads, OneThreadAndManyGiveTheSameBytesAndTheFirstFailure) {
             EXPECT_EQ(Many.StrOutput, One.StrOutput);
             EXPECT_EQ(Many.IntStatus, One.IntStatus);
             EXPECT_EQ(StrMany, StrOne);
+        }
+    }
+}
+
+TEST_F(VeilgridThreads, MaskStreamedByManyThreadsGivesTheSameBytesAndTheFirstFailure) {
+    // A mask of 2100 x 2100 cells, over 10 MB of text in many pieces, whose window a source of
+    // 1900 x 1500 cells clips on every side: rows and columns are passed over inside pieces, and
+    // rows of the result end anywhere in them. Among its cells the mask's no-data value, texts
+    // that are not written as they are read, and the values the runs recode.
+    const char* const ArrForms[] = {"1", "9", "-9999", "4.5", "1e2", "007", "22", "nan", "-0"};
+    std::string StrMask;
+    StrMask.reserve(14000000);
+    for (int IntY = 0; IntY < 2100; ++IntY) {
+        for (int IntX = 0; IntX < 2100; ++IntX) {
+            StrMask += ArrForms[(IntX * 7 + IntY) % 9];
+            StrMask += IntX % 5 == 0 ? "\t" : " ";
+        }
+        StrMask += '\n';
+    }
+    std::string StrSource = "ncols 1900\nnrows 1500\nxllcorner 100\nyllcorner 300\ncellsize 1\n"
+                            "NODATA_value -9999\n";
+    for (int IntCell = 0; IntCell < 1900 * 1500; ++IntCell)
+        StrSource += "5 ";
+    WriteFile(Path("source.asc"), StrSource);
+    // In the window's rows, about in the middle, and in the last rows, outside it.
+    const auto Spoiled = [&StrMask](std::size_t LngAt) {
+        std::string StrBody = StrMask;
+        StrBody.replace(StrBody.find(' ', LngAt), 1, " x");
+        return StrBody;
+    };
+    const std::size_t LngMiddle = StrMask.size() / 2;
+    const std::size_t LngLast = StrMask.size() - 1000;
+    const std::size_t LngShort = StrMask.size() - 40;
+    struct TCase {
+        const char* PtrName;
+        std::string StrBody;
+        std::string StrMessage;
+        bool BlnEveryRule;
+    };
+    const TCase Cases[] = {
+        {"a valid body", StrMask, "", true},
+        {"no number after the body", StrMask + "x y\n", "", true},
+        {"no number in the window", Spoiled(LngMiddle), StrInvalid, true},
+        {"no number after the window", Spoiled(LngLast), StrInvalid, false},
+        {"a body too short", StrMask.substr(0, LngShort), StrEndOfFile, false},
+        {"no number in a body too short", Spoiled(LngMiddle).substr(0, LngShort), StrInvalid,
+         false},
+    };
+    const std::vector<std::vector<std::string>> VecRules = {
+        {"1", "9"}, {"--nodata", "-1", "1", "9"}, {"-9999", "22"}, {"--nodata", "0", "4.5", "1"}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.PtrName);
+        WriteFile(Path("mask.asc"), MbrStrHeader + Case.StrBody);
+        for (const std::vector<std::string>& VecRule : VecRules) {
+            if (&VecRule != &VecRules.front() && !Case.BlnEveryRule)
+                break;
+            SCOPED_TRACE(VecRule.back());
+            const std::vector<std::string> VecOptions(VecRule.begin(), VecRule.end() - 2);
+            const std::vector<std::string> VecValues(VecRule.end() - 2, VecRule.end());
+            std::vector<std::string> VecOne = VecOptions;
+            VecOne.insert(VecOne.end(), {"--threads", "1"});
+            std::string StrOne;
+            const TRun One = Run(VecOne, {}, StrOne, VecValues);
+            EXPECT_EQ(One.StrOutput, Case.StrMessage);
+            EXPECT_EQ(StrOne == "<none>", !Case.StrMessage.empty());
+            for (const char* PtrThreads : {"2", "3"}) {
+                std::vector<std::string> VecMany = VecOptions;
+                VecMany.insert(VecMany.end(), {"--threads", PtrThreads});
+                std::string StrMany;
+                const TRun Many = Run(VecMany, {}, StrMany, VecValues);
+                EXPECT_EQ(Many.StrOutput, One.StrOutput);
+                EXPECT_EQ(Many.IntStatus, One.IntStatus);
+                EXPECT_EQ(StrMany, StrOne);
+            }
         }
     }
 }
