@@ -758,8 +758,8 @@ unsigned TMaskCommand::GetDefaultThreads() {
         errno = 0;
         const unsigned long LngThreads = std::strtoul(PtrThreads, &PtrEnd, 10);
         if (PtrEnd != PtrThreads && *PtrEnd == '\0' && errno == 0 && *PtrThreads != '-' &&
-            LngThreads >= 1 && LngThreads <= MaxThreads)
-            return static_cast<unsigned>(LngThreads);
+            LngThreads >= 1)
+            return static_cast<unsigned>(std::min<unsigned long>(LngThreads, MaxThreads));
     }
     const unsigned IntCores = std::thread::hardware_concurrency();
     return IntCores == 0 ? 1 : std::min(IntCores, MaxThreads);

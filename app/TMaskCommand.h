@@ -39,10 +39,11 @@ class TMaskCommand {
     };
 
     /// The threads a run uses when none are asked for: VEILGRID_THREADS when it is a whole
-    /// number of at least 1, else the cores available.
+    /// number of at least 1, else the cores available; at most MaxThreads.
     static unsigned GetDefaultThreads();
-    /// Most threads a run uses; more are taken as this many.
-    static constexpr unsigned MaxThreads = 256;
+    /// Most threads a run uses; more are taken as this many. Each holds blocks of a few MiB of
+    /// text, so this keeps the command's memory within its bound of 64 MiB.
+    static constexpr unsigned MaxThreads = 16;
 
     /// Runs the command. Fails with the command's messages: those of the grid reader (the mask
     /// first), "Resolution of the mask does not match resolution of the source map", "Cell edges
