@@ -676,6 +676,8 @@ bool StreamMaskInParallel(TGridTokenizer& Tokenizer, const TGridHeader& HdrMask,
                 }
                 Condition.notify_all();
                 Condition.wait(Lock, [&] { return BlnStop || LngKnown > LngIndex; });
+                // Another thread sets it while this one waits.
+                // cppcheck-suppress knownConditionTrueFalse
                 if (BlnStop)
                     return;
                 LngFirst = VecFirst[LngIndex];
