@@ -30,6 +30,14 @@ struct TRun {
     long LngMaxRssKb = 0;
 };
 
+// In a forked child before the command is started: the signals' actions a shell gives a command
+// it starts, whatever the test process ignores for its own pipes (an action set to be ignored
+// would be passed on through exec and hide what users meet).
+inline void StartLikeAShell() {
+    for (const int IntSignal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
+        signal(IntSignal, SIG_DFL);
+}
+
 // Runs the command with the operands and collects its standard output, exit status and peak
 // memory. Standard error goes into the same pipe, so anything the command prints there shows in
 // the output too. FncInChild, when given, runs in the child before the command starts (limits,
@@ -58,10 +66,7 @@ inline TRun RunCommand(const std::vector<std::string>& VecOperands,
         dup2(IntPipe[1], STDERR_FILENO);
         close(IntPipe[0]);
         close(IntPipe[1]);
-        // The command starts with the signals' actions a shell gives it, whatever the test
-        // process ignores for its own pipes.
-        for (const int IntSignal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
-            signal(IntSignal, SIG_DFL);
+        StartLikeAShell();
         if (FncInChild)
             FncInChild();
         if (PtrEnvironment != nullptr)

@@ -257,9 +257,7 @@ TEST_F(VeilgridOutput, SignalDuringARunLeavesNoTemporaryFile) {
         VecArgv.push_back(nullptr);
         const pid_t IntPid = fork();
         if (IntPid == 0) {
-            // The signals' actions as a shell would give them to a command it starts.
-            for (const int IntEach : {SIGINT, SIGTERM, SIGHUP})
-                std::signal(IntEach, SIG_DFL);
+            StartLikeAShell();
             alarm(60);
             execv(VEILGRID_EXE, VecArgv.data());
             _exit(127);

@@ -89,6 +89,7 @@ TRun RunStoppedAtItsMessage(const std::vector<std::string>& VecOperands) {
         dup2(IntPipe[1], STDERR_FILENO);
         close(IntPipe[0]);
         close(IntPipe[1]);
+        StartLikeAShell();
         alarm(20);
         execv(VEILGRID_EXE, VecArgs.data());
         _exit(127);
@@ -128,6 +129,8 @@ class VeilgridStream : public TCommandTest {
   protected:
     void SetUp() override {
         TCommandTest::SetUp();
+        // For the test's own writers into FIFOs whose reader may be gone; the commands it starts
+        // get the action a shell gives them (StartLikeAShell).
         MbrPtrOldPipe = std::signal(SIGPIPE, SIG_IGN);
     }
     void TearDown() override {
